@@ -1,0 +1,26 @@
+# Warnings and sanitizers for every target of the project, set once here.
+add_compile_options(-Wall -Wextra)
+if(ORVEX_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+if(ORVEX_SANITIZE)
+    add_compile_options(-fsanitize=${ORVEX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${ORVEX_SANITIZE})
+endif()
+
+# A helper that puts a program into build/bin.
+function(orvex_program target)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVEX_BIN_DIR})
+endfunction()
+
+# A GoogleTest executable registered with CTest, one CTest entry per test case.
+# LABELS: "core" tests run under AddressSanitizer, "thread" tests also under ThreadSanitizer.
+function(orvex_test target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target}
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120
+        DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,46 @@
+#pragma once
+// A serial port fixed at 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control,
+// with DTR and RTS raised. Results are errno values: 0 for success.
+//
+// Threads: one thread may Read while another Writes; Close may be called from any thread
+// and makes a blocked Read or Write return with an error. The descriptor is closed only
+// after every Read and Write in progress has left, so its number is never reused under them.
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+class CSerialPort {
+public:
+    CSerialPort() = default;
+    ~CSerialPort() { Close(); }
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens the device for exclusive use (also against root) with the fixed line settings.
+    // On failure the object stays closed.
+    int Open(const char* pszDevice);
+    int Close();
+    // Return when all bytes have gone or arrived, or with an error: EIO when the device is
+    // gone (an unplugged adapter, a closed terminal), ECANCELED when Close ended the wait.
+    int Write(const void* pData, std::size_t nLength);
+    int Read(void* pBuffer, std::size_t nLength);
+
+    bool IsOpen() const;
+
+private:
+    // Marks one Read or Write in progress; fails when the port is closed or closing.
+    int Enter(int& fd, int& wakeFd);
+    void Leave();
+    int WaitReady(int fd, int wakeFd, short events);
+    int ApplyLineSettings(int fd);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cvIdle;
+    bool m_bOpen = false;
+    bool m_bClosing = false;
+    int m_nUsers = 0;
+    int m_fd = -1;
+    // Signalled once by Close; stays readable so every later wait ends at once.
+    int m_wakeFd = -1;
+};
