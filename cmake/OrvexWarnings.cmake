@@ -15,12 +15,13 @@ function(orvex_program target)
 endfunction()
 
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
-# LABELS: "core" tests run under AddressSanitizer, "thread" tests also under ThreadSanitizer.
+# LABEL is one word: "core" tests run under AddressSanitizer, "core-thread" tests also under
+# ThreadSanitizer (ctest -L takes a regular expression), "ui" tests only in the plain build.
 function(orvex_test target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120
         DISCOVERY_TIMEOUT 60)
 endfunction()
