@@ -1,0 +1,87 @@
+#pragma once
+// The engine that carries the conversation with one device: callers queue requests, a worker
+// thread sends them one at a time and waits for each reply with a time-out and a bounded
+// number of attempts, and a reader thread turns incoming bytes into frames and hands each to
+// the request in progress. Every outcome reaches the caller through the request's status ring.
+//
+// Threads: Submit, NextStatus and Cancel are called by caller threads (several may share one
+// link); StartWorker/StopWorker/StartReader/StopReader by the owner of the link. Locks, in
+// the order they may be nested: submit lock before queue-write lock; submit lock before
+// current-request lock; current-request lock before completion lock; completion lock before a
+// request's ring-write lock.
+
+#include "link/LinkRequest.h"
+#include "link/LinkStatus.h"
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <thread>
+
+class CLink {
+public:
+    static constexpr int LINK_QUEUE_SIZE = 4;
+
+    CLink() = default;
+    virtual ~CLink();
+    CLink(const CLink&) = delete;
+    CLink& operator=(const CLink&) = delete;
+
+    // Reads what arrives and gives back a frame (or length 0 when none is complete yet).
+    virtual LinkStatus ReadFrame(const char*& pData, std::size_t& nLength);
+    virtual LinkStatus Write(const void* pData, std::size_t nLength);
+    // Hands a frame to the request in progress.
+    virtual LinkStatus Dispatch(const char* pData, std::size_t nLength);
+
+    // Queues the request; blocks while four requests are queued. Returns LS_CLOSED when the
+    // link is stopping (the request is then already completed with that status).
+    LinkStatus Submit(CLinkRequest& request);
+    // Waits for the next status record of the request. The first call waits at most 200 ms
+    // and reports PK_WAITING when nothing came; later calls wait as long as it takes.
+    LinkStatus NextStatus(CLinkRequest& request, StatusInfo* pInfo = nullptr);
+    // Cancels the request: LS_OK when the cancellation became its outcome, LS_NO_REQUEST
+    // when its real outcome was posted first.
+    LinkStatus Cancel(CLinkRequest& request);
+    // Delivers an outcome to a request. With bAccept false it refuses (LS_NO_REQUEST) without
+    // touching the request: how a reply handler ignores a frame that is not its reply.
+    LinkStatus PostStatus(CLinkRequest* pRequest, LinkStatus status,
+                          const StatusInfo* pInfo = nullptr, bool bAccept = true);
+
+    LinkStatus StartWorker();
+    LinkStatus StopWorker();
+    LinkStatus StartReader();
+    // Stops the worker, then waits for the reader; the reader ends only when a read fails,
+    // so the port must be closed first.
+    LinkStatus StopReader();
+
+protected:
+    // The request the worker is working on; under m_currentLock.
+    std::mutex m_currentLock;
+    CLinkRequest* m_pCurrent = nullptr;
+
+private:
+    void WorkerThread();
+    void ReaderThread();
+    void RunAttempts(CLinkRequest& request);
+    bool BeginAttempt(CLinkRequest& request);
+    bool RepeatRequested(CLinkRequest& request);
+    void Enqueue(CLinkRequest* pRequest);
+
+    std::thread m_worker;
+    std::mutex m_completionLock;
+    std::mutex m_submitLock;
+    // Set by StopWorker, cleared by StartWorker; read by Submit and the worker.
+    std::atomic<bool> m_bStopping{false};
+
+    CLinkRequest* m_queue[LINK_QUEUE_SIZE] = {};
+    int m_nQueueWrite = 0; // under m_queueWriteLock
+    int m_nQueueRead = 0;  // under m_queueReadLock
+    std::mutex m_queueWriteLock;
+    std::mutex m_queueReadLock;
+    std::optional<std::counting_semaphore<LINK_QUEUE_SIZE>> m_semQueueFree;
+    std::optional<std::counting_semaphore<LINK_QUEUE_SIZE>> m_semQueued;
+
+    std::thread m_reader;
+};

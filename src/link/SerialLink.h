@@ -1,0 +1,27 @@
+#pragma once
+// A link over a serial port: the reader thread reads the port one byte at a time.
+
+#include "link/Link.h"
+#include "link/SerialPort.h"
+
+class CSerialLink : public CLink {
+public:
+    CSerialLink() = default;
+    ~CSerialLink() override;
+
+    // Gives back one received byte; a port error e ends the reader with {LS_PORT_ERROR, e}.
+    LinkStatus ReadFrame(const char*& pData, std::size_t& nLength) override;
+    LinkStatus Write(const void* pData, std::size_t nLength) override;
+    LinkStatus Dispatch(const char* pData, std::size_t nLength) override;
+
+    // Starts the worker, opens the device and starts the reader. The line is always 9600
+    // baud; nBaudRate is not used. A port that cannot be opened gives {LS_PORT_ERROR, errno}.
+    virtual LinkStatus Open(const char* pszDevice, int nBaudRate);
+    // Closes the port, which ends the reader, and stops the worker.
+    virtual LinkStatus Close();
+
+private:
+    CSerialPort m_port;
+    bool m_bPortOpen = false;
+    char m_cReceived = 0; // reader thread only
+};

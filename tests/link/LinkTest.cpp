@@ -1,0 +1,269 @@
+#include "PseudoTerminal.h"
+#include "ScriptedPeer.h"
+#include "link/ProtocolLink.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A link whose only command is 'Z'; the reply text lands in the request's data.
+class CTestLink : public CProtocolLink {
+protected:
+    LinkStatus HandleReply(CLinkRequest& request, const char* pFrame,
+                           std::size_t nLength) override {
+        if (pFrame[0] != 'Z')
+            return PostStatus(&request, {LS_OK, 0}, nullptr, false);
+        *static_cast<std::string*>(request.m_pData) = std::string(pFrame + 1, nLength - 1);
+        return PostStatus(&request, {LS_OK, 0});
+    }
+};
+
+void SendZ(CLink& link, CLinkRequest&) {
+    static_cast<CProtocolLink&>(link).SendFrame(CommandRecord('Z'), false);
+}
+
+// One status record as the caller sees it.
+struct Seen {
+    std::int32_t code;
+    std::int32_t kind;
+    std::int32_t percent;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "{" << s.code << "," << s.kind << "," << s.percent << "}";
+}
+
+const Seen STARTED{LS_PROGRESS, PK_STARTED, 100};
+const Seen WAITING{LS_PROGRESS, PK_WAITING, 100};
+Seen Retry(std::int32_t percent) {
+    return {LS_PROGRESS, PK_RETRY, percent};
+}
+Seen Final(std::int32_t code) {
+    return {code, 0, 100};
+}
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_pty.Open(), 0);
+        ASSERT_EQ(m_link.OpenLink(m_pty.SlavePath().c_str()), (LinkStatus{LS_OK, 0}));
+    }
+
+    void TearDown() override {
+        m_peer.Stop();
+        m_link.Close();
+    }
+
+    // A request for 'Z' with a short time-out, so that silence costs little.
+    void Prepare(CLinkRequest& request, std::string& reply, unsigned nTimeoutMs = 100) {
+        ASSERT_EQ(request.Create().code, LS_OK);
+        request.m_nMaxAttempts = 4;
+        request.m_nReplyTimeoutMs = nTimeoutMs;
+        request.m_pfnSend = SendZ;
+        request.m_pData = &reply;
+    }
+
+    // Reads statuses until the final one.
+    std::vector<Seen> ReadAll(CLinkRequest& request) {
+        std::vector<Seen> seen;
+        for (;;) {
+            StatusInfo info;
+            const LinkStatus status = m_link.NextStatus(request, &info);
+            seen.push_back({status.code, info.kind, info.percent});
+            if (status.code != LS_PROGRESS)
+                return seen;
+        }
+    }
+
+    CPseudoTerminal m_pty;
+    CTestLink m_link;
+    CScriptedPeer m_peer{m_pty};
+};
+
+TEST_F(LinkTest, ReplyCompletesTheRequest) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "ORVEX v1.20"); });
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 2000);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(reply, "ORVEX v1.20");
+
+    // The same request serves the next command.
+    reply.clear();
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(reply, "ORVEX v1.20");
+    EXPECT_EQ(m_peer.Requests(), (std::vector<std::string>{"Z", "Z"}));
+}
+
+struct FailureCase {
+    const char* name;
+    CScriptedPeer::Responder responder;
+    std::vector<Seen> expected;
+    std::size_t requestsSent;
+};
+
+TEST_F(LinkTest, FailedAttemptsAreRetriedUpToTheLimit) {
+    const std::vector<Seen> allRetries{STARTED,   Retry(25),  Retry(50),
+                                       Retry(75), Retry(100), Final(LS_NO_RESPONSE)};
+    int nCalls = 0;
+    const FailureCase cases[] = {
+        {"silence", [](const std::string&) { return std::string(); }, allRetries, 4},
+        {"wrong code letter", [](const std::string&) { return ReplyFrame('Q', "1"); }, allRetries,
+         4},
+        {"broken frames",
+         [](const std::string&) { return BrokenReplyFrame('Z', "1"); },
+         {STARTED, Retry(25), Retry(50), Retry(75), Retry(100), Final(LS_DATA_ERROR)},
+         4},
+        {"one broken frame, then a good one",
+         [&nCalls](const std::string&) {
+             return ++nCalls == 1 ? BrokenReplyFrame('Z', "1") : ReplyFrame('Z', "1");
+         },
+         {STARTED, Retry(25), Final(LS_OK)},
+         2},
+        {"silence, then a broken frame: the last failure names the outcome",
+         [&nCalls](const std::string&) {
+             return ++nCalls == 4 ? BrokenReplyFrame('Z', "1") : std::string();
+         },
+         {STARTED, Retry(25), Retry(50), Retry(75), Retry(100), Final(LS_DATA_ERROR)},
+         4},
+    };
+    for (const FailureCase& c : cases) {
+        nCalls = 0;
+        m_peer.Start(c.responder);
+        CLinkRequest request;
+        std::string reply;
+        Prepare(request, reply);
+        ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+        EXPECT_EQ(ReadAll(request), c.expected) << c.name;
+        m_peer.Stop();
+        EXPECT_EQ(m_peer.Requests().size(), c.requestsSent) << c.name;
+    }
+}
+
+TEST_F(LinkTest, SecondCallerWaitsWhileTheFirstIsOnTheLine) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "1"); }, false);
+    CLinkRequest first, second;
+    std::string reply1, reply2;
+    Prepare(first, reply1, 5000);
+    Prepare(second, reply2, 5000);
+
+    ASSERT_EQ(m_link.Submit(first).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+    ASSERT_EQ(m_link.Submit(second).code, LS_OK);
+    StatusInfo info;
+    EXPECT_EQ(m_link.NextStatus(second, &info).code, LS_PROGRESS);
+    EXPECT_EQ(info.kind, PK_WAITING);
+
+    m_peer.OpenGate();
+    EXPECT_EQ(ReadAll(first), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(ReadAll(second), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+}
+
+TEST_F(LinkTest, SubmitBlocksWhileFourRequestsAreQueued) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "1"); }, false);
+    CLinkRequest requests[6];
+    std::string replies[6];
+    for (int i = 0; i < 6; ++i)
+        Prepare(requests[i], replies[i], 5000);
+
+    ASSERT_EQ(m_link.Submit(requests[0]).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1)); // on the line
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(m_link.Submit(requests[i]).code, LS_OK);
+    auto sixth = std::async(std::launch::async, [&] { return m_link.Submit(requests[5]); });
+    EXPECT_EQ(sixth.wait_for(200ms), std::future_status::timeout);
+
+    m_peer.OpenGate();
+    ASSERT_EQ(sixth.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(sixth.get().code, LS_OK);
+    for (CLinkRequest& request : requests)
+        EXPECT_EQ(ReadAll(request).back(), Final(LS_OK));
+    EXPECT_EQ(m_peer.Requests().size(), 6u);
+}
+
+TEST_F(LinkTest, CancelEndsTheRequestWithoutAnotherAttempt) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "1"); }, false);
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 5000);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+
+    EXPECT_EQ(m_link.Cancel(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_CANCELLED)}));
+    EXPECT_EQ(reply, "");
+    // The late reply finds no request in progress and is dropped.
+    m_peer.OpenGate();
+    EXPECT_EQ(m_peer.Requests().size(), 1u);
+
+    // A cancel after the outcome changes nothing.
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(m_link.Cancel(request).code, LS_NO_REQUEST);
+    EXPECT_EQ(reply, "1");
+}
+
+TEST_F(LinkTest, CloseEndsTheRequestOnTheLineAndRefusesLaterOnes) {
+    m_peer.Start([](const std::string&) { return std::string(); }, false);
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 60000);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+
+    auto seen = std::async(std::launch::async, [&] { return ReadAll(request); });
+    EXPECT_EQ(m_link.Close().code, LS_OK); // returns once the worker and reader have ended
+    EXPECT_EQ(seen.get(), (std::vector<Seen>{STARTED, Final(LS_CLOSED)}));
+
+    EXPECT_EQ(m_link.Submit(request), (LinkStatus{LS_CLOSED, 0}));
+    EXPECT_EQ(ReadAll(request), std::vector<Seen>{Final(LS_CLOSED)});
+}
+
+TEST_F(LinkTest, CloseWithAFullQueueEndsEveryRequest) {
+    m_peer.Start([](const std::string&) { return std::string(); }, false);
+    CLinkRequest requests[5];
+    std::string replies[5];
+    for (auto i = 0; i < 5; ++i)
+        Prepare(requests[i], replies[i], 60000);
+    ASSERT_EQ(m_link.Submit(requests[0]).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+    for (int i = 1; i < 5; ++i)
+        ASSERT_EQ(m_link.Submit(requests[i]).code, LS_OK);
+
+    EXPECT_EQ(m_link.Close().code, LS_OK);
+    for (CLinkRequest& request : requests)
+        EXPECT_EQ(ReadAll(request).back(), Final(LS_CLOSED));
+    EXPECT_EQ(m_peer.Requests().size(), 1u);
+}
+
+TEST_F(LinkTest, UnpluggedDeviceLeavesEveryRequestUnanswered) {
+    m_pty.Close();
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 20);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request).back(), Final(LS_NO_RESPONSE));
+}
+
+TEST(ProtocolLink, MissingPortReportsThePortError) {
+    CTestLink link;
+    EXPECT_EQ(link.OpenLink("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+    EXPECT_FALSE(link.IsOpened());
+    CLinkRequest request;
+    ASSERT_EQ(request.Create().code, LS_OK);
+    request.m_pfnSend = SendZ;
+    EXPECT_EQ(link.Submit(request).code, LS_CLOSED);
+}
+
+} // namespace
