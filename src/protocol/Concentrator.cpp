@@ -1,7 +1,102 @@
 #include "protocol/Concentrator.h"
 
-CConcentrator::~CConcentrator() {
-    CProtocolLink::Close();
+#include "protocol/Acquisition.h"
+
+#include <system_error>
+
+namespace {
+
+// Copies at most nSize - 1 bytes, never cutting a UTF-8 character in two.
+void CopyName(char* pDest, std::size_t nSize, const std::string& strName) {
+    std::size_t n = strName.size() < nSize ? strName.size() : nSize - 1;
+    while (n > 0 && n < strName.size() && (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80)
+        --n;
+    strName.copy(pDest, n);
+    pDest[n] = '\0';
+}
+
+bool ToTime(const DeviceDate& d, std::time_t& t) {
+    std::tm tm{};
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_isdst = -1;
+    t = std::mktime(&tm);
+    return t > 0;
+}
+
+} // namespace
+
+long long DateDiff(const DeviceDate& a, const DeviceDate& b) {
+    std::time_t ta, tb;
+    if (ToTime(a, ta) && ToTime(b, tb))
+        return static_cast<long long>(ta) - tb;
+    const std::int32_t fa[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const std::int32_t fb[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int i = 0; i < 6; ++i) {
+        if (fa[i] != fb[i])
+            return fa[i] > fb[i] ? 1 : -1;
+    }
+    return 0;
+}
+
+CConcentrator::~CConcentrator() { CConcentrator::Close(); }
+
+LinkStatus CConcentrator::Start(CAppCore& core, const std::string& strName,
+                                const std::string (&inputNames)[INPUT_COUNT],
+                                const std::string& strPortName, const std::string& strDevice) {
+    CopyName(m_szName, sizeof m_szName, strName);
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        m_strInputNames[i] = inputNames[i];
+    m_strPortName = strPortName;
+    m_pCore = &core;
+    m_writer.Connect(core, m_szName, m_strInputNames);
+    m_evClosing.Reset();
+
+    const LinkStatus status = OpenLink(strDevice.c_str());
+    if (status.code != LS_OK)
+        return status;
+    try {
+        m_acquisition = std::thread(&CConcentrator::AcquisitionThread, this);
+    } catch (const std::system_error& error) {
+        CProtocolLink::Close();
+        return {LS_SYSTEM, error.code().value()};
+    }
+    m_bCommunicationOk.store(false);
+    return {LS_OK, 0};
+}
+
+LinkStatus CConcentrator::Close() {
+    m_bCommunicationOk.store(false);
+    if (m_acquisition.joinable()) {
+        m_evClosing.Set();
+        // The request in progress and every later one end with LS_CLOSED, which ends the cycle.
+        CProtocolLink::Close();
+        m_acquisition.join();
+    }
+    return CProtocolLink::Close();
+}
+
+void CConcentrator::AcquisitionThread() {
+    CAcquisitionCycle cycle(*this);
+    cycle.Run();
+}
+
+void CConcentrator::CopyReadings(ConcentratorReadings& readings) const {
+    std::lock_guard lock(m_readingsLock);
+    readings.version = Version();
+    readings.pressureInputs = PressureInputCount();
+    readings.serial = m_nSerial;
+    readings.clock = m_clock;
+    readings.logPeriod = m_nLogPeriod;
+    readings.memoryFill = m_nMemoryFill.load();
+    readings.bCommunicationOk = m_bCommunicationOk.load();
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        readings.inputs[i] = m_inputs[i];
+    readings.indicator = m_indicator;
 }
 
 LinkStatus CConcentrator::HandleReply(CLinkRequest& request, const char* pFrame,

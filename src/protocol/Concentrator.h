@@ -7,11 +7,21 @@
 // reads statuses with NextStatus until a final one, and may read its record once that status
 // is LS_OK. The record must not be touched while the request is in progress.
 
+#include "data/DataFileWriter.h"
+#include "link/Event.h"
 #include "link/ProtocolLink.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/Readings.h"
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CAppCore;
 
 struct VersionInfo {
     std::int32_t major = 0;
@@ -56,10 +66,67 @@ struct AlarmSettings {
 inline constexpr unsigned CMD_MAX_ATTEMPTS = 4;
 inline constexpr unsigned CMD_REPLY_TIMEOUT_MS = 2500;
 
+// Colours of the transfer indicator, stored as 0x00BBGGRR.
+inline constexpr std::uint32_t INDICATOR_BLUE = 0x00FF0000;
+inline constexpr std::uint32_t INDICATOR_RED = 0x000000FF;
+
+// The state of a background memory read, for the live view's progress bar.
+struct TransferIndicator {
+    bool bVisible = false;
+    char szCaption[64] = {}; // UTF-8
+    std::uint32_t textColor = 0;
+    std::uint32_t barColor = 0;
+    std::int32_t percent = 0;
+};
+
+// What the live view and the device operations read of a concentrator, copied whole under
+// its readings lock.
+struct ConcentratorReadings {
+    VersionInfo version;
+    std::int32_t pressureInputs = 0;
+    std::int32_t serial = 0; // shown only when greater than 0
+    DeviceDate clock;
+    std::int32_t logPeriod = 0;  // minutes
+    std::int32_t memoryFill = 0; // tenths of a percent
+    bool bCommunicationOk = false;
+    InputReading inputs[INPUT_COUNT];
+    TransferIndicator indicator;
+};
+
+// Seconds between two local dates, a - b; when either cannot be converted, only the sign of
+// their difference (+1, -1 or 0).
+long long DateDiff(const DeviceDate& a, const DeviceDate& b);
+
 class CConcentrator : public CProtocolLink {
 public:
+    static constexpr std::size_t NAME_SIZE = 80;
+
     CConcentrator() = default;
     ~CConcentrator() override;
+
+    // Stores the names (the concentrator name cut to 79 bytes), connects the data-file writer,
+    // opens the link on the device and starts the acquisition thread. A port that cannot be
+    // opened gives {LS_PORT_ERROR, errno}. User-interface thread.
+    LinkStatus Start(CAppCore& core, const std::string& strName,
+                     const std::string (&inputNames)[INPUT_COUNT], const std::string& strPortName,
+                     const std::string& strDevice);
+    // Shuts the concentrator down: the link closes (the request in progress ends with
+    // LS_CLOSED) and the acquisition thread is waited for. Must not be called while holding
+    // the readings lock. User-interface thread.
+    LinkStatus Close() override;
+
+    const char* Name() const { return m_szName; }
+    const std::string& InputName(int nInput) const { return m_strInputNames[nInput]; }
+    const std::string& PortName() const { return m_strPortName; }
+    CDataFileWriter& Writer() { return m_writer; }
+
+    void CopyReadings(ConcentratorReadings& readings) const;
+    // Held by the acquisition thread around each step; a memory download holds it for its
+    // whole run to keep the cycle between two steps.
+    std::mutex& CycleLock() { return m_cycleLock; }
+
+    // The PC clock the recording decisions read; tests set their own before Start.
+    void SetPcClock(std::function<std::time_t()> fnNow) { m_fnNow = std::move(fnNow); }
 
     // The command catalogue. Flags are nonzero for "set"; inputs are 0-15.
     LinkStatus GetId(CLinkRequest& request, VersionInfo& info);
@@ -103,8 +170,40 @@ protected:
     LinkStatus HandleReply(CLinkRequest& request, const char* pFrame, std::size_t nLength) override;
 
 private:
+    friend class CAcquisitionCycle;
+
     LinkStatus SubmitCommand(CLinkRequest& request, void* pData, SendHandler pfnSend,
                              ReplyHandler pfnReply);
+    void AcquisitionThread();
+
+    // Set once by Start, read by any thread afterwards.
+    char m_szName[NAME_SIZE] = {};
+    std::string m_strInputNames[INPUT_COUNT];
+    std::string m_strPortName;
+    CAppCore* m_pCore = nullptr;
+    CDataFileWriter m_writer;
+    std::function<std::time_t()> m_fnNow = [] { return std::time(nullptr); };
+
+    std::thread m_acquisition;
+    std::mutex m_cycleLock;
+    // Set when closing begins: cuts short the pause after a failed command.
+    CManualResetEvent m_evClosing;
+
+    // The readings block.
+    mutable std::mutex m_readingsLock;
+    std::int32_t m_nSerial = 0;         // under m_readingsLock
+    DeviceDate m_clock;                 // under m_readingsLock
+    std::int32_t m_nLogPeriod = 0;      // under m_readingsLock
+    InputReading m_inputs[INPUT_COUNT]; // under m_readingsLock
+    TransferIndicator m_indicator;      // under m_readingsLock
+    std::atomic<std::int32_t> m_nMemoryFill{0};
+    std::atomic<bool> m_bCommunicationOk{false};
+
+    // The memory read position and what has been written from each slot; the acquisition
+    // thread only. They outlive the thread, so a restart goes on where it stopped.
+    int m_nMemoryPass = 0;
+    int m_nMemoryPointer = 0;
+    DeviceDate m_savedDates[LOG_MEMORY_RECORDS];
 
     // Single words written by one thread and read by others without the readings lock.
     std::atomic<std::int32_t> m_nVersionMajor{0};

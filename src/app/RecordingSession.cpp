@@ -1,0 +1,64 @@
+#include "app/RecordingSession.h"
+
+#include "app/AppCore.h"
+#include "app/StatusMessages.h"
+
+CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
+    : m_core(core), m_messages(messages) {}
+
+bool CRecordingSession::OpenConfiguration(const std::string& strPath) {
+    return OpenConfigStore(m_core.m_config, strPath);
+}
+
+bool CRecordingSession::IsConfigured() const { return IsConfigValid(m_core.m_config); }
+
+void CRecordingSession::LoadGeneralSettings() {
+    m_core.ApplyGeneralSettings(ReadGeneralSettings(m_core.m_config));
+}
+
+bool CRecordingSession::CheckDataFolder() {
+    if (EnsureDataFolder(m_core.GetDataPath()))
+        return true;
+    m_messages.Show(IStartupMessages::MSG_ERROR, MSG_FOLDER_FAILED);
+    return false;
+}
+
+bool CRecordingSession::OpenEventLog() {
+    const std::string strPath = m_core.GetDataPath() + "/" + EVENT_LOG_FILE;
+    if (!m_core.m_eventLog.Open(strPath, false)) {
+        m_messages.Show(IStartupMessages::MSG_PLAIN,
+                        EventLogOpenMessage(strPath, m_core.m_eventLog.GetLastError()));
+        return false;
+    }
+    m_bLogOpened = true;
+    m_core.m_eventLog.Write(EL_START, {});
+    return true;
+}
+
+void CRecordingSession::OpenConcentrators() {
+    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
+        const PortConfig port = ReadPortConfig(m_core.m_config, nPort);
+        if (!port.bDeclared)
+            continue;
+        const std::string strPortName = PortName(nPort);
+        ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port), strPortName);
+    }
+}
+
+bool CRecordingSession::ReportOpenStatus(LinkStatus status, const std::string& strPortName) {
+    const std::string strMessage = OpenStatusMessage(status, strPortName);
+    if (!strMessage.empty())
+        m_messages.Show(IStartupMessages::MSG_ERROR, strMessage);
+    return status.code == LS_OK;
+}
+
+void CRecordingSession::Exit() {
+    if (m_bExited)
+        return;
+    m_bExited = true;
+    m_concentrators.CloseAll();
+    if (m_bLogOpened) {
+        m_core.m_eventLog.Write(EL_EXIT, {});
+        m_core.m_eventLog.Close();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The device side of the program's start-up and exit, the same for the desktop program and
+// the headless recorder: configuration, general settings, data folder, event log, the
+// concentrators of the declared ports, and the orderly end. The desktop program puts its
+// dialogs and windows between these steps; the recorder runs them in a row.
+//
+// Threads: the thread that runs start-up and exit (the user-interface thread).
+
+#include "ui/ConcentratorList.h"
+
+#include <string>
+
+class CAppCore;
+
+// Where start-up shows what went wrong: message boxes in the desktop program, standard error
+// in the recorder.
+class IStartupMessages {
+public:
+    enum Kind { MSG_ERROR, MSG_PLAIN };
+    virtual ~IStartupMessages() = default;
+    virtual void Show(Kind kind, const std::string& strText) = 0;
+};
+
+inline constexpr const char* MSG_FOLDER_FAILED = "Nie można utworzyć zadanego katalogu";
+inline constexpr const char* EVENT_LOG_FILE = "raport.log";
+
+class CRecordingSession {
+public:
+    CRecordingSession(CAppCore& core, IStartupMessages& messages);
+    ~CRecordingSession() { Exit(); }
+    CRecordingSession(const CRecordingSession&) = delete;
+    CRecordingSession& operator=(const CRecordingSession&) = delete;
+
+    // Opens the configuration store; it is written back, when changed, as the core ends.
+    bool OpenConfiguration(const std::string& strPath);
+    // The first configuration has been made.
+    bool IsConfigured() const;
+    // Takes "Path", "Log", "Kamso" and "LogPeriod" into the core.
+    void LoadGeneralSettings();
+    // Creates the data folder when it is missing; reports when that fails.
+    bool CheckDataFolder();
+    // Opens raport.log in the data folder and writes the start entry.
+    bool OpenEventLog();
+    // Opens a concentrator on every declared port, COM1 to COM8 in order, reporting each
+    // that fails and going on with the next.
+    void OpenConcentrators();
+    // Shows the message for a concentrator's opening status; true for LS_OK.
+    bool ReportOpenStatus(LinkStatus status, const std::string& strPortName);
+    // Closes every concentrator, writes the exit entry and closes the event log. Once.
+    void Exit();
+
+    CConcentratorList& Concentrators() { return m_concentrators; }
+
+private:
+    CAppCore& m_core;
+    IStartupMessages& m_messages;
+    CConcentratorList m_concentrators;
+    bool m_bLogOpened = false;
+    bool m_bExited = false;
+};

@@ -1,0 +1,330 @@
+#include "protocol/Acquisition.h"
+
+#include "app/AppCore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records more than a year away from the concentrator's clock are taken for garbage.
+constexpr long long ACQ_PLAUSIBLE_SECONDS = 31536000;
+// Pass 1 (catching up after start) stops every 50 slots for a sweep of the inputs.
+constexpr int ACQ_CATCH_UP_STOP = 50;
+constexpr int ACQ_CHUNK_SLOTS = 20;
+constexpr int ACQ_LAST_CATCH_UP_SLOT = LOG_MEMORY_RECORDS - 1;
+// After a failure that came back without waiting on the line, so that nothing spins.
+constexpr auto ACQ_FAILURE_PAUSE = 1s;
+
+constexpr char ACQ_CAPTION_CATCH_UP[] = "Odczyt pamięci - proszę czekać ";
+constexpr char ACQ_CAPTION_CHUNK[] = "Odczyt pamięci ...";
+constexpr char ACQ_CAPTION_RETRY[] = "Powtórka operacji (%d%%)";
+constexpr char ACQ_WARNING_CLOCK_BACK[] = "Błędna data w systemie - rekord nie zostanie zapisany";
+
+// a * b / c rounded to the nearest whole number, halves away from zero.
+int MulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = c / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / c : -((-product + half) / c));
+}
+
+} // namespace
+
+void CAcquisitionCycle::Run() {
+    if (m_request.Create().code != LS_OK)
+        return;
+    {
+        std::lock_guard lock(m_c.m_readingsLock);
+        m_c.SetPressureInputCount(0);
+        m_c.m_nSerial = 0;
+    }
+    for (;;) {
+        std::lock_guard cycle(m_c.m_cycleLock);
+        if (!Step())
+            break;
+    }
+    m_request.Destroy();
+}
+
+bool CAcquisitionCycle::Step() {
+    switch (m_state) {
+    case GetId:
+        return StepGetId();
+    case GetExtendedInfo:
+        return StepGetExtendedInfo();
+    case GetDate:
+        return StepGetDate();
+    case GetLogInterval:
+        return StepGetLogInterval();
+    case Choose:
+        m_state = m_bToggle ? ReadMemory : GetData;
+        m_bToggle = !m_bToggle;
+        return true;
+    case GetData:
+        return StepGetData();
+    case ReadMemory:
+        return StepReadMemory();
+    }
+    return false;
+}
+
+CAcquisitionCycle::Outcome CAcquisitionCycle::WaitReply() {
+    LinkStatus status;
+    do {
+        status = m_c.NextStatus(m_request);
+    } while (status.code == LS_PROGRESS);
+
+    if (status.code == LS_OK)
+        return REPLY_OK;
+    if (status.code == LS_CLOSED)
+        return REPLY_END;
+    // Any other failure is a lost reply: the step is tried again. Only silence and broken
+    // replies have spent time on the line; anything else would come straight back.
+    SetCommunicationLost();
+    if (status.code != LS_NO_RESPONSE && status.code != LS_DATA_ERROR)
+        m_c.m_evClosing.WaitFor(ACQ_FAILURE_PAUSE);
+    return REPLY_NONE;
+}
+
+void CAcquisitionCycle::SetCommunicationLost() { m_c.m_bCommunicationOk.store(false); }
+
+bool CAcquisitionCycle::StepGetId() {
+    VersionInfo version;
+    m_request.SetLabel("get_id");
+    m_c.GetId(m_request, version);
+    const Outcome outcome = WaitReply();
+    if (outcome == REPLY_OK) {
+        std::lock_guard lock(m_c.m_readingsLock);
+        m_c.SetVersion(version);
+        m_state = version.major == 1 && version.minor >= 14 ? GetExtendedInfo : GetDate;
+    }
+    return outcome != REPLY_END;
+}
+
+bool CAcquisitionCycle::StepGetExtendedInfo() {
+    ExtendedInfo info;
+    m_request.SetLabel("get_extended_info");
+    m_c.GetExtendedInfo(m_request, info);
+    const Outcome outcome = WaitReply();
+    if (outcome == REPLY_OK) {
+        std::lock_guard lock(m_c.m_readingsLock);
+        m_c.SetPressureInputCount(info.pressureInputs);
+        m_c.m_nSerial = info.serial;
+        m_state = GetDate;
+    }
+    return outcome != REPLY_END;
+}
+
+bool CAcquisitionCycle::StepGetDate() {
+    DeviceDate date;
+    m_request.SetLabel("get_date");
+    m_c.GetDate(m_request, date);
+    const Outcome outcome = WaitReply();
+    if (outcome == REPLY_OK) {
+        std::lock_guard lock(m_c.m_readingsLock);
+        m_c.m_clock = date;
+        m_state = GetLogInterval;
+    }
+    return outcome != REPLY_END;
+}
+
+bool CAcquisitionCycle::StepGetLogInterval() {
+    std::int32_t nMinutes = 0;
+    m_request.SetLabel("get_log_interval");
+    m_c.GetLogInterval(m_request, nMinutes);
+    const Outcome outcome = WaitReply();
+    if (outcome == REPLY_OK) {
+        std::lock_guard lock(m_c.m_readingsLock);
+        m_c.m_nLogPeriod = nMinutes;
+        m_state = Choose;
+    }
+    return outcome != REPLY_END;
+}
+
+bool CAcquisitionCycle::StepGetData() {
+    InputReading reading;
+    reading.input = m_nInput;
+    reading.kind = m_nInput < m_c.PressureInputCount() ? KIND_PRESSURE : KIND_HUMIDITY;
+    char label[CLinkRequest::REQ_LABEL_SIZE];
+    std::snprintf(label, sizeof label, "get_data_%02d", m_nInput + 1);
+    m_request.SetLabel(label);
+    m_c.GetData(m_request, reading);
+    const Outcome outcome = WaitReply();
+    if (outcome != REPLY_OK)
+        return outcome != REPLY_END; // the same input is asked again
+
+    {
+        std::lock_guard lock(m_c.m_readingsLock);
+        m_c.m_inputs[m_nInput] = reading;
+    }
+    if (++m_nInput < INPUT_COUNT)
+        return true;
+    return EndOfSweep();
+}
+
+bool CAcquisitionCycle::EndOfSweep() {
+    std::int32_t nLogIndex = 0;
+    m_request.SetLabel("get_log_index");
+    m_c.GetLogIndex(m_request, nLogIndex);
+    Outcome outcome = WaitReply();
+    if (outcome == REPLY_END)
+        return false;
+    if (outcome == REPLY_OK)
+        m_nLastLogIndex = nLogIndex;
+
+    // The slot the concentrator writes next holds a record only when the memory is full.
+    LogRecDate recDate;
+    recDate.number = m_nLastLogIndex < LOG_MEMORY_RECORDS ? m_nLastLogIndex : 0;
+    m_request.SetLabel("get_log_rec_date");
+    m_c.GetLogRecDate(m_request, recDate);
+    outcome = WaitReply();
+    if (outcome == REPLY_END)
+        return false;
+    if (outcome == REPLY_OK)
+        m_nLastRecordValid = recDate.valid;
+
+    int nFill = m_nLastRecordValid ? 1000 : MulDiv(m_nLastLogIndex, 1000, LOG_MEMORY_RECORDS);
+    m_c.m_nMemoryFill.store(nFill < 1000 ? nFill : 1000);
+
+    m_nInput = 0;
+    m_state = GetDate;
+    m_c.m_bCommunicationOk.store(true);
+    RecordPcSide();
+    return true;
+}
+
+void CAcquisitionCycle::RecordPcSide() {
+    CAppCore& core = *m_c.m_pCore;
+    if (!core.m_bPcLogging.load())
+        return;
+    // A period below one second comes only from a hand-edited file; nothing is recorded
+    // rather than dividing by it.
+    const int nPeriod = core.m_nLogPeriod.load();
+    if (nPeriod < 1)
+        return;
+
+    const std::time_t now = m_c.m_fnNow();
+    if (now - m_lastPcRecord >= nPeriod) {
+        const std::time_t instant = now / nPeriod * nPeriod;
+        m_lastPcRecord = instant;
+        LogRecord record;
+        {
+            std::lock_guard lock(m_c.m_readingsLock);
+            record = BuildPcRecord(m_c.m_inputs, instant);
+        }
+        // Written outside the readings lock: file work must not hold up the live view.
+        m_c.m_writer.WriteDat(record, true);
+        m_c.m_writer.WriteTxt(record, true);
+    } else if (now < m_lastPcRecord) {
+        core.LogWarning(ACQ_WARNING_CLOCK_BACK);
+    }
+}
+
+bool CAcquisitionCycle::StepReadMemory() {
+    int& m = m_c.m_nMemoryPointer;
+    if (m_c.m_nMemoryPass == 1) {
+        SetIndicatorVisible(true);
+        for (;;) {
+            if (!ReadSlot(ACQ_CAPTION_CATCH_UP, MulDiv(m, 100, ACQ_LAST_CATCH_UP_SLOT))) {
+                SetIndicatorVisible(false);
+                m_state = Choose;
+                return true;
+            }
+            if (++m >= ACQ_LAST_CATCH_UP_SLOT)
+                break;
+            if (m % ACQ_CATCH_UP_STOP == 0) {
+                // The indicator stays up: the catch-up goes on after a sweep of the inputs.
+                m_state = GetDate;
+                return true;
+            }
+        }
+    }
+
+    SetIndicatorVisible(false);
+    for (int i = 0; i < ACQ_CHUNK_SLOTS; ++i) {
+        if (!ReadSlot(ACQ_CAPTION_CHUNK, 50)) {
+            SetIndicatorVisible(false);
+            m_state = Choose;
+            return true;
+        }
+        m = (m + 1) % LOG_MEMORY_RECORDS;
+    }
+    if (m_c.m_nMemoryPass < 2)
+        ++m_c.m_nMemoryPass;
+    SetIndicatorVisible(false);
+    m_state = Choose;
+    return true;
+}
+
+bool CAcquisitionCycle::ReadSlot(const char* pszCaption, int nPercent) {
+    LogRecord record;
+    record.number = m_c.m_nMemoryPointer;
+    m_request.SetLabel("get_log_record");
+    m_c.GetLogRecord(m_request, record);
+    if (!WaitReplyWithProgress(pszCaption, nPercent))
+        return false;
+    SaveIfNew(record);
+    return true;
+}
+
+bool CAcquisitionCycle::WaitReplyWithProgress(const char* pszCaption, int nPercent) {
+    for (;;) {
+        StatusInfo info;
+        const LinkStatus status = m_c.NextStatus(m_request, &info);
+        if (status.code != LS_OK && status.code != LS_PROGRESS)
+            return false;
+        if (status.code == LS_PROGRESS && info.kind != PK_RETRY && info.kind != PK_TRANSFER)
+            continue;
+
+        std::lock_guard lock(m_c.m_readingsLock);
+        TransferIndicator& indicator = m_c.m_indicator;
+        if (status.code == LS_PROGRESS && info.kind == PK_RETRY) {
+            std::snprintf(indicator.szCaption, sizeof indicator.szCaption, ACQ_CAPTION_RETRY,
+                          info.percent);
+            indicator.textColor = indicator.barColor = INDICATOR_RED;
+            indicator.percent = info.percent;
+            continue;
+        }
+        std::snprintf(indicator.szCaption, sizeof indicator.szCaption, "%s", pszCaption);
+        indicator.textColor = indicator.barColor = INDICATOR_BLUE;
+        if (status.code == LS_PROGRESS) {
+            indicator.percent = info.percent;
+            continue;
+        }
+        indicator.percent = nPercent;
+        return true;
+    }
+}
+
+void CAcquisitionCycle::SetIndicatorVisible(bool bVisible) {
+    std::lock_guard lock(m_c.m_readingsLock);
+    m_c.m_indicator.bVisible = bVisible;
+}
+
+bool CAcquisitionCycle::IsNewRecord(const LogRecord& record) const {
+    if (!record.valid || record.number < 0 || record.number >= LOG_MEMORY_RECORDS)
+        return false;
+    const DeviceDate date{record.year, record.month, record.day,
+                          record.hour, record.minute, record.second};
+    DeviceDate clock;
+    {
+        std::lock_guard lock(m_c.m_readingsLock);
+        clock = m_c.m_clock;
+    }
+    const long long distance = DateDiff(clock, date);
+    if (distance < -ACQ_PLAUSIBLE_SECONDS || distance > ACQ_PLAUSIBLE_SECONDS)
+        return false;
+    return DateDiff(m_c.m_savedDates[record.number], date) != 0;
+}
+
+void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
+    if (!IsNewRecord(record))
+        return;
+    // A record whose file write failed is not remembered: the next pass writes it again.
+    if (m_c.m_writer.WriteDat(record, false).code == LS_OK)
+        m_c.m_savedDates[record.number] = {record.year, record.month, record.day,
+                                           record.hour, record.minute, record.second};
+}

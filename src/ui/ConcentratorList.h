@@ -1,0 +1,35 @@
+#pragma once
+// The concentrators opened at start-up, in opening order. Positions never change during a
+// run, so an index (a live window's tab) always names the same concentrator.
+//
+// Threads: the user-interface thread (or the recorder's main thread) only.
+
+#include "app/Config.h"
+#include "link/LinkStatus.h"
+#include "protocol/Concentrator.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAppCore;
+
+class CConcentratorList {
+public:
+    CConcentratorList() = default;
+    ~CConcentratorList() { CloseAll(); }
+    CConcentratorList(const CConcentratorList&) = delete;
+    CConcentratorList& operator=(const CConcentratorList&) = delete;
+
+    // Creates a concentrator and starts it on the port's device; only one that started with
+    // LS_OK joins the list. LS_NO_MEMORY when the object cannot be made.
+    LinkStatus Add(CAppCore& core, const std::string& strPortName, const PortConfig& port);
+    // None past the end.
+    CConcentrator* GetAt(int nIndex) const;
+    int GetCount() const { return static_cast<int>(m_concentrators.size()); }
+    // Closes and destroys every concentrator in list order, then empties the list.
+    LinkStatus CloseAll();
+
+private:
+    std::vector<std::unique_ptr<CConcentrator>> m_concentrators;
+};
