@@ -1,0 +1,62 @@
+#pragma once
+// What the desktop program and the headless recorder keep for the whole run and what the
+// worker threads use: the data folder, the PC-side recording settings, the event log with
+// its unread-log flag, the date of the last manual memory read and the configuration store.
+// One object per process, owned by the program; core code is handed a reference to it.
+//
+// Threads: single words are atomics, read by the acquisition threads without a lock; the
+// data folder is a text that the Options dialog may change while acquisition threads build
+// file names, so it is read and written under a lock, always as a whole copy.
+
+#include "app/Config.h"
+#include "app/EventLog.h"
+#include "app/IniFile.h"
+#include "protocol/Readings.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class CAppCore {
+public:
+    CAppCore() = default;
+    CAppCore(const CAppCore&) = delete;
+    CAppCore& operator=(const CAppCore&) = delete;
+
+    // Any thread.
+    std::string GetDataPath() const;
+    void SetDataPath(std::string strPath);
+
+    // The recording period for the recording logic to divide by: the configured period,
+    // which a hand-edited file may set to 0 or below, raised to at least one second.
+    int GetRecordingPeriod() const;
+
+    // Writes a warning entry and raises the unread-log flag, whether or not the entry could
+    // be written. Any thread.
+    void LogWarning(std::string_view strText);
+
+    // The general settings as a whole: taken over at start-up and from the Options dialog,
+    // given to the Options dialog. User-interface thread.
+    void ApplyGeneralSettings(const GeneralSettings& settings);
+    GeneralSettings GetGeneralSettings() const;
+
+    std::atomic<bool> m_bPcLogging{false};
+    // Seconds, as read or entered; the recording logic uses GetRecordingPeriod.
+    std::atomic<int> m_nLogPeriod{CFG_LOG_PERIOD_DEFAULT};
+    // Read at start-up only. User-interface thread.
+    bool m_bHidePromo = false;
+    CEventLog m_eventLog;
+    // Set by whoever writes a warning, cleared by the event-log viewer.
+    std::atomic<bool> m_bLogWarning{false};
+    // The date of the newest record of the last complete manual memory read. Touched only
+    // by the memory-read job, whose runs never overlap (each holds the modal transfer dialog
+    // and its thread is joined before the next job starts).
+    DeviceDate m_lastRead;
+    // User-interface thread only.
+    CIniFile m_config{4};
+
+private:
+    mutable std::mutex m_mutex; // guards m_strDataPath
+    std::string m_strDataPath;
+};

@@ -1,0 +1,169 @@
+#include "app/Config.h"
+
+#include "app/IniFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string NumberText(long nValue) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", nValue);
+    return text;
+}
+
+std::string InputKey(int nPort, int nInput) {
+    char key[32];
+    std::snprintf(key, sizeof key, "COM%d-%02d", nPort, nInput);
+    return key;
+}
+
+bool IsFolder(const std::string& strPath) {
+    struct stat st {};
+    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates a missing folder with the private mode that configuration folders get.
+bool MakeConfigFolder(const std::string& strPath) {
+    return IsFolder(strPath) || mkdir(strPath.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
+                             const char* pszHome) {
+    // Writable for this process's effective identity, as the save will be.
+    if (!strExeFolder.empty() &&
+        faccessat(AT_FDCWD, strExeFolder.c_str(), W_OK, AT_EACCESS) == 0)
+        return strExeFolder + "/" + CFG_FILE_NAME;
+
+    std::string strBase;
+    if (pszXdgConfigHome && pszXdgConfigHome[0] == '/')
+        strBase = pszXdgConfigHome;
+    else if (pszHome && pszHome[0] != '\0')
+        strBase = std::string(pszHome) + "/.config";
+    else
+        return {};
+    const std::string strFolder = strBase + "/orvex";
+    // A folder that cannot be made shows later as a store that cannot be opened.
+    MakeConfigFolder(strBase);
+    MakeConfigFolder(strFolder);
+    return strFolder + "/" + CFG_FILE_NAME;
+}
+
+std::string LocateConfigFile() {
+    std::string strExeFolder;
+    if (char* pszExe = realpath("/proc/self/exe", nullptr)) {
+        strExeFolder = pszExe;
+        std::free(pszExe);
+        const auto slash = strExeFolder.rfind('/');
+        strExeFolder.resize(slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1));
+    }
+    return LocateConfigFile(strExeFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+bool OpenConfigStore(CIniFile& store, const std::string& strPath) {
+    return store.Open(strPath, true, true, true, false);
+}
+
+int ConfigNumber(std::string_view strText) {
+    const std::string text(strText);
+    const long nValue = std::strtol(text.c_str(), nullptr, 10);
+    if (nValue > INT_MAX)
+        return INT_MAX;
+    if (nValue < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(nValue);
+}
+
+bool IsConfigValid(const CIniFile& store) {
+    return !store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_VALID, "").empty();
+}
+
+void MarkConfigValid(CIniFile& store) {
+    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_VALID, CFG_VALID_MARK);
+}
+
+GeneralSettings ReadGeneralSettings(const CIniFile& store) {
+    GeneralSettings settings;
+    settings.strDataPath = store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_PATH, "");
+    settings.bPcLogging = ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG, "0")) != 0;
+    settings.bHidePromo =
+        ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_KAMSO, "0")) != 0;
+    settings.nLogPeriod = ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "60"));
+    return settings;
+}
+
+void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings) {
+    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_PATH, settings.strDataPath);
+    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG, NumberText(settings.bPcLogging));
+    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_KAMSO, NumberText(settings.bHidePromo));
+    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, NumberText(settings.nLogPeriod));
+}
+
+GeneralSettings FirstRunSettings(const char* pszHome) {
+    GeneralSettings settings;
+    settings.strDataPath = std::string(pszHome ? pszHome : "") + "/orvex";
+    settings.bPcLogging = false;
+    settings.bHidePromo = false;
+    settings.nLogPeriod = CFG_LOG_PERIOD_DEFAULT;
+    return settings;
+}
+
+std::string PortName(int nPort) {
+    return "COM" + NumberText(nPort);
+}
+
+std::string DefaultPortDevice(int nPort) {
+    return "/dev/ttyS" + NumberText(nPort - 1);
+}
+
+PortConfig ReadPortConfig(const CIniFile& store, int nPort) {
+    const std::string strSection = PortName(nPort);
+    PortConfig port;
+    port.bDeclared = ConfigNumber(store.GetString(strSection, strSection, "0")) != 0;
+    port.strName = store.GetString(strSection, strSection + "-Name", "");
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        port.strInputNames[i] = store.GetString(strSection, InputKey(nPort, i + 1), "");
+    port.strDevice = store.GetString(strSection, strSection + "-Device", "");
+    if (port.strDevice.empty())
+        port.strDevice = DefaultPortDevice(nPort);
+    return port;
+}
+
+void WritePortConfigs(CIniFile& store, const PortConfig (&ports)[CFG_PORT_COUNT]) {
+    for (int n = 1; n <= CFG_PORT_COUNT; ++n)
+        store.SetString(PortName(n), PortName(n), NumberText(ports[n - 1].bDeclared));
+    for (int n = 1; n <= CFG_PORT_COUNT; ++n)
+        store.SetString(PortName(n), PortName(n) + "-Name", ports[n - 1].strName);
+    for (int n = 1; n <= CFG_PORT_COUNT; ++n) {
+        const PortConfig& port = ports[n - 1];
+        for (int i = 0; i < INPUT_COUNT; ++i)
+            store.SetString(PortName(n), InputKey(n, i + 1), port.strInputNames[i]);
+        store.SetString(PortName(n), PortName(n) + "-Device", port.strDevice);
+    }
+}
+
+PortConfig FirstRunPortConfig(int nPort) {
+    PortConfig port;
+    for (int i = 0; i < INPUT_COUNT; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "We%02d", i + 1);
+        port.strInputNames[i] = name;
+    }
+    port.strDevice = DefaultPortDevice(nPort);
+    return port;
+}
+
+bool EnsureDataFolder(const std::string& strPath) {
+    if (IsFolder(strPath))
+        return true;
+    return mkdir(strPath.c_str(), 0777) == 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The keys of orvexcfg.ini and the routines that start-up, the dialogs and the recorder
+// share to find the file, read and write its settings and check the data folder.
+//
+// Section "GLOBAL" holds the general settings; sections "COM1" to "COM8" each declare
+// whether a concentrator is attached to that port, its name, the names of its sixteen
+// inputs and the serial device behind the port. Numbers are written with "%d" and read the
+// way the C library reads a decimal number (leading digits; anything else reads as 0).
+//
+// Threads: the user-interface thread (the store takes no lock).
+
+#include "protocol/Readings.h"
+
+#include <string>
+#include <string_view>
+
+class CIniFile;
+
+inline constexpr const char* CFG_FILE_NAME = "orvexcfg.ini";
+
+inline constexpr const char* CFG_SECTION_GLOBAL = "GLOBAL";
+inline constexpr const char* CFG_KEY_VALID = "Valid";
+inline constexpr const char* CFG_KEY_PATH = "Path";
+inline constexpr const char* CFG_KEY_LOG = "Log";
+inline constexpr const char* CFG_KEY_KAMSO = "Kamso";
+inline constexpr const char* CFG_KEY_LOG_PERIOD = "LogPeriod";
+inline constexpr const char* CFG_KEY_GRAPH = "GraphCfg3";
+inline constexpr const char* CFG_VALID_MARK = "Ok";
+
+inline constexpr int CFG_PORT_COUNT = 8;
+inline constexpr int CFG_LOG_PERIOD_DEFAULT = 60;
+// The range the Options dialog accepts; a hand-edited file may hold anything.
+inline constexpr int CFG_LOG_PERIOD_MIN = 10;
+inline constexpr int CFG_LOG_PERIOD_MAX = 99999999;
+
+// The general settings of section "GLOBAL" (except "Valid" and "GraphCfg3").
+struct GeneralSettings {
+    std::string strDataPath;
+    bool bPcLogging = false;
+    bool bHidePromo = false;
+    int nLogPeriod = CFG_LOG_PERIOD_DEFAULT; // seconds, kept as read
+};
+
+// One port section. Ports are numbered 1 to 8.
+struct PortConfig {
+    bool bDeclared = false;
+    std::string strName;
+    std::string strInputNames[INPUT_COUNT];
+    std::string strDevice; // the serial device behind the port, never empty once read
+};
+
+// Where orvexcfg.ini lives: in strExeFolder when that folder is writable, else in
+// $XDG_CONFIG_HOME/orvex (a relative or empty value is ignored) or $HOME/.config/orvex,
+// which are created when missing. Empty when neither folder can be named.
+std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
+                             const char* pszHome);
+// The same for the running program and its environment.
+std::string LocateConfigFile();
+
+// Opens the configuration store: saved at destruction when changed, created when missing,
+// keys compared without letter case, no backup copies.
+bool OpenConfigStore(CIniFile& store, const std::string& strPath);
+
+// The C library's reading of a decimal number, kept within the range of int.
+int ConfigNumber(std::string_view strText);
+
+// "Valid" not empty: the first configuration has been made.
+bool IsConfigValid(const CIniFile& store);
+void MarkConfigValid(CIniFile& store);
+
+GeneralSettings ReadGeneralSettings(const CIniFile& store);
+// Sets "Path", "Log", "Kamso" and "LogPeriod", in that order.
+void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings);
+// What the first-configuration sequence proposes: the folder "orvex" in the home folder,
+// recording off every 60 s, the promotion window shown.
+GeneralSettings FirstRunSettings(const char* pszHome);
+
+std::string PortName(int nPort);
+// The device when "COM%d-Device" is missing or empty: /dev/ttyS0 for port 1, and so on.
+std::string DefaultPortDevice(int nPort);
+PortConfig ReadPortConfig(const CIniFile& store, int nPort);
+// Sets the eight declaration flags (0 or 1), then the eight names, then port by port the
+// sixteen input names and the device, for every port whether declared or not.
+void WritePortConfigs(CIniFile& store, const PortConfig (&ports)[CFG_PORT_COUNT]);
+// A port as the configuration dialog proposes it for a configuration never saved:
+// undeclared, no name, inputs We01 to We16, the default device.
+PortConfig FirstRunPortConfig(int nPort);
+
+// Makes sure the data folder exists: creates that one folder (not its parents) when it is
+// missing. False when the path names no folder and none can be created.
+bool EnsureDataFolder(const std::string& strPath);

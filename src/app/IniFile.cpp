@@ -1,0 +1,335 @@
+#include "app/IniFile.h"
+
+#include "app/CodePage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsSectionHeader(std::string_view line) {
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string FolderOf(const std::string& strPath) {
+    const auto slash = strPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : strPath.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& strPath) {
+    const auto slash = strPath.rfind('/');
+    return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
+}
+
+bool ReadWholeFile(int fd, std::string& bytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A failed copy is of no consequence to the save, so it reports nothing.
+void CopyFileReplacing(const std::string& strFrom, const std::string& strTo) {
+    const int in = open(strFrom.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    std::string bytes;
+    const bool bRead = ReadWholeFile(in, bytes);
+    close(in);
+    if (!bRead)
+        return;
+    const int out = open(strTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0)
+        return;
+    WriteAll(out, bytes);
+    close(out);
+}
+
+// Replaces the file's content through a complete temporary copy renamed over it, so that at
+// every moment the file holds either the old content or the new. The temporary name starts
+// with a dot, so a copy left behind by a crash never counts in the backup numbering.
+bool ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
+    // Through a symbolic link the real file is replaced, not the link.
+    std::string strTarget = strPath;
+    if (char* pszReal = realpath(strPath.c_str(), nullptr)) {
+        strTarget = pszReal;
+        std::free(pszReal);
+    }
+    const std::string strFolder = FolderOf(strTarget);
+    struct stat old {};
+    const bool bHadOld = stat(strTarget.c_str(), &old) == 0;
+
+    static std::atomic<unsigned> s_nSerial{0};
+    std::string strTemp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        strTemp = strFolder + "/." + FileNameOf(strTarget) + "." + std::to_string(getpid()) + "." +
+                  std::to_string(s_nSerial++) + ".tmp";
+        fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool bOk = WriteAll(fd, bytes);
+    if (bOk && bHadOld) {
+        // Owner first: changing it may clear mode bits that the chmod then restores.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the mode still carries over.
+        }
+        bOk = fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    bOk = bOk && fsync(fd) == 0;
+    bOk = close(fd) == 0 && bOk;
+    if (bOk)
+        bOk = rename(strTemp.c_str(), strTarget.c_str()) == 0;
+    if (!bOk) {
+        unlink(strTemp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; failing here loses nothing already written.
+    const int dirFd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
+
+} // namespace
+
+CIniFile::CIniFile(int nGrowBy) : m_nGrowBy(std::max(1, nGrowBy)) {}
+
+CIniFile::~CIniFile() {
+    if (m_bSaveOnClose)
+        Save(m_bBackupOnSave);
+    Clear();
+}
+
+bool CIniFile::Open(const std::string& strPath, bool bSaveOnClose, bool bCreate, bool bIgnoreCase,
+                    bool bBackup) {
+    if (!m_strPath.empty()) {
+        Save(false);
+        Clear();
+    }
+    m_bSaveOnClose = bSaveOnClose;
+    m_bIgnoreCase = bIgnoreCase;
+    m_bBackupOnSave = bBackup;
+
+    const int fd = open(strPath.c_str(), O_RDWR | O_CLOEXEC | (bCreate ? O_CREAT : 0), 0666);
+    if (fd < 0)
+        return false;
+    m_strPath = strPath;
+    m_sections.clear();
+    m_sections.reserve(static_cast<std::size_t>(m_nGrowBy));
+    m_sections.emplace_back();
+    m_nLastSection = 0;
+
+    std::string bytes;
+    if (!ReadWholeFile(fd, bytes)) {
+        // Keep the whole lines read before the error.
+        const auto lastEnd = bytes.rfind('\n');
+        bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    }
+    close(fd);
+    Parse(Utf8FromCp1250(bytes));
+    return true;
+}
+
+void CIniFile::Parse(std::string_view text) {
+    std::string strCurrentName;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+
+        if (IsSectionHeader(line)) {
+            ++m_nLastSection;
+            m_sections.resize(static_cast<std::size_t>(m_nLastSection) + 1);
+            strCurrentName = line.substr(1, line.size() - 2);
+            continue;
+        }
+        Section& section = m_sections[static_cast<std::size_t>(m_nLastSection)];
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            section.keys.emplace_back(line);
+            section.values.emplace_back();
+        } else {
+            section.keys.emplace_back(line.substr(0, equals));
+            section.values.emplace_back(line.substr(equals + 1));
+        }
+        section.strName = strCurrentName;
+    }
+}
+
+bool CIniFile::NamesMatch(std::string_view a, std::string_view b) const {
+    if (!m_bIgnoreCase)
+        return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
+}
+
+int CIniFile::FindSection(std::string_view strName) const {
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        if (NamesMatch(m_sections[i].strName, strName))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CIniFile::FindKey(int nSection, std::string_view strKey) const {
+    const auto& keys = m_sections[static_cast<std::size_t>(nSection)].keys;
+    for (auto i = static_cast<int>(keys.size()) - 1; i >= 0; --i) {
+        if (NamesMatch(keys[static_cast<std::size_t>(i)], strKey))
+            return i;
+    }
+    return -1;
+}
+
+std::string CIniFile::GetString(std::string_view strSection, std::string_view strKey,
+                                std::string_view strDefault) const {
+    const int nSection = FindSection(strSection);
+    if (nSection < 0)
+        return std::string(strDefault);
+    const int nKey = FindKey(nSection, strKey);
+    if (nKey < 0)
+        return std::string(strDefault);
+    std::string_view value = m_sections[static_cast<std::size_t>(nSection)]
+                                 .values[static_cast<std::size_t>(nKey)];
+    // What follows the last ";" is a trailing comment.
+    const auto semicolon = value.rfind(';');
+    if (semicolon != std::string_view::npos)
+        value = value.substr(0, semicolon);
+    return std::string(value);
+}
+
+int CIniFile::AddSection(std::string_view strName) {
+    ++m_nLastSection;
+    m_sections.resize(static_cast<std::size_t>(m_nLastSection) + 1);
+    m_sections.back().strName = strName;
+    m_bModified = true;
+    return m_nLastSection;
+}
+
+void CIniFile::SetString(std::string_view strSection, std::string_view strKey,
+                         std::string_view strValue) {
+    int nSection = FindSection(strSection);
+    if (nSection < 0)
+        nSection = AddSection(strSection);
+    Section& section = m_sections[static_cast<std::size_t>(nSection)];
+    const int nKey = FindKey(nSection, strKey);
+    if (nKey < 0) {
+        section.keys.emplace_back(strKey);
+        section.values.emplace_back(strValue);
+        m_bModified = true;
+        return;
+    }
+    std::string& value = section.values[static_cast<std::size_t>(nKey)];
+    if (value != strValue) {
+        value = strValue;
+        m_bModified = true;
+    }
+}
+
+std::string CIniFile::Compose() const {
+    std::string text;
+    for (const Section& section : m_sections) {
+        if (!section.strName.empty())
+            text += "[" + section.strName + "]\r\n";
+        for (std::size_t i = 0; i < section.keys.size(); ++i) {
+            text += section.keys[i];
+            if (!section.keys[i].empty())
+                text += '=';
+            text += section.values[i];
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+std::string CIniFile::Save(bool bBackup) {
+    if (!m_bModified || m_strPath.empty())
+        return {};
+    if (bBackup) {
+        if (m_strBackupPath.empty())
+            m_strBackupPath = ChooseBackupPath();
+        CopyFileReplacing(m_strPath, m_strBackupPath);
+    }
+    if (!ReplaceFileContent(m_strPath, Cp1250FromUtf8(Compose())))
+        return {};
+    return m_strBackupPath;
+}
+
+// The backup is the file's path with ".NNN" added, NNN being one more than the largest number
+// that ends the name of a file beginning with the same base name (the name without its
+// extension).
+std::string CIniFile::ChooseBackupPath() const {
+    const std::string strFolder = FolderOf(m_strPath);
+    const std::string strName = FileNameOf(m_strPath);
+    const auto dot = strName.rfind('.');
+    const std::string strBase = dot == std::string::npos ? strName : strName.substr(0, dot);
+
+    int nLargest = 0;
+    if (DIR* pDir = opendir(strFolder.c_str())) {
+        while (const dirent* pEntry = readdir(pDir)) {
+            const std::string_view name = pEntry->d_name;
+            if (name == "." || name == ".." || !name.starts_with(strBase))
+                continue;
+            // The decimal number that starts the last three characters, 0 without a digit.
+            int nNumber = 0;
+            for (char c : name.substr(name.size() < 3 ? 0 : name.size() - 3)) {
+                if (c < '0' || c > '9')
+                    break;
+                nNumber = nNumber * 10 + (c - '0');
+            }
+            nLargest = std::max(nLargest, nNumber);
+        }
+        closedir(pDir);
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%.3d", nLargest + 1);
+    return m_strPath + suffix;
+}
+
+void CIniFile::Clear() {
+    m_sections.clear();
+    m_nLastSection = 0;
+    m_strPath.clear();
+    m_bModified = false;
+}

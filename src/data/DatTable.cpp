@@ -1,0 +1,114 @@
+#include "data/DatTable.h"
+
+#include "app/AppCore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool EarlierThan(const DatRecord& a, const DatRecord& b) {
+    return a.time < b.time;
+}
+
+// Reads up to nLength bytes; returns how many, or -1 on a read error.
+long long ReadUpTo(int fd, char* pBuffer, std::size_t nLength) {
+    std::size_t nDone = 0;
+    while (nDone < nLength) {
+        const ssize_t n = read(fd, pBuffer + nDone, nLength - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        nDone += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(nDone);
+}
+
+} // namespace
+
+void CDatTable::Drop() {
+    m_pRecords.reset();
+    m_pVisible.reset();
+    m_nCount = 0;
+}
+
+bool CDatTable::Load(const std::string& strPath, CAppCore& core,
+                     const std::function<void()>& fnShowLog) {
+    Drop();
+    const auto fail = [&] {
+        Drop();
+        const int n = std::snprintf(nullptr, 0, DAT_MSG_READ_FAILED, strPath.c_str());
+        std::string text(static_cast<std::size_t>(n), '\0');
+        std::snprintf(text.data(), text.size() + 1, DAT_MSG_READ_FAILED, strPath.c_str());
+        core.LogWarning(text);
+        if (fnShowLog)
+            fnShowLog();
+        return false;
+    };
+
+    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail();
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return fail();
+    }
+    const auto nWhole = static_cast<unsigned long long>(st.st_size) / DAT_RECORD_SIZE;
+    if (nWhole > INT_MAX) {
+        close(fd);
+        return false;
+    }
+    const auto nCount = static_cast<std::size_t>(nWhole);
+    // Plain arrays, neither zeroed nor grown: the file's bytes go straight into place.
+    m_pRecords.reset(new (std::nothrow) DatRecord[nCount]);
+    m_pVisible.reset(new (std::nothrow) std::uint8_t[nCount]);
+    if (!m_pRecords || !m_pVisible) {
+        close(fd);
+        Drop();
+        return false;
+    }
+    const long long nRead =
+        ReadUpTo(fd, reinterpret_cast<char*>(m_pRecords.get()), nCount * DAT_RECORD_SIZE);
+    close(fd);
+    if (nRead < 0)
+        return fail();
+    // A file that shrank since its length was taken gives fewer records.
+    m_nCount = static_cast<int>(static_cast<std::size_t>(nRead) / DAT_RECORD_SIZE);
+
+    if constexpr (std::endian::native != std::endian::little) {
+        for (int i = 0; i < m_nCount; ++i)
+            m_pRecords[i] = DecodeDatRecord(reinterpret_cast<const std::uint8_t*>(&m_pRecords[i]));
+    }
+    DatRecord* const pBegin = m_pRecords.get();
+    DatRecord* const pEnd = pBegin + m_nCount;
+    // Files are mostly appended in time order; those need no sort at all.
+    if (!std::is_sorted(pBegin, pEnd, EarlierThan))
+        std::stable_sort(pBegin, pEnd, EarlierThan);
+    MarkVisible();
+    return true;
+}
+
+// Of every run of records with the same time exactly one stays visible: the first whose
+// serial number is not 0, or the last of the run when all of them have serial number 0.
+void CDatTable::MarkVisible() {
+    std::fill_n(m_pVisible.get(), m_nCount, std::uint8_t{1});
+    for (int i = 0; i + 1 < m_nCount; ++i) {
+        if (m_pRecords[i].time != m_pRecords[i + 1].time)
+            continue;
+        if (m_pRecords[i].serial == 0 && m_pVisible[i])
+            m_pVisible[i] = 0;
+        else
+            m_pVisible[i + 1] = 0;
+    }
+}

@@ -1,0 +1,288 @@
+#include "data/DataFileWriter.h"
+
+#include "app/AppCore.h"
+#include "data/DatRecord.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FormatWithPath(const char* pszFormat, const std::string& strPath) {
+    const int n = std::snprintf(nullptr, 0, pszFormat, strPath.c_str());
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::snprintf(text.data(), text.size() + 1, pszFormat, strPath.c_str());
+    return text;
+}
+
+// After an append the owner must be able to read and write the file, so that a file made
+// read-only by a user does not stop the next append.
+void MakeOwnerWritable(const std::string& strPath) {
+    struct stat st {};
+    if (stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        chmod(strPath.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+}
+
+// One write() for the whole record or line. A short write (a full disk) is taken back, so
+// that no torn record shifts every later record of the file. Returns an errno value.
+int AppendWhole(int fd, std::string_view bytes) {
+    struct stat before {};
+    const bool bKnownSize = fstat(fd, &before) == 0;
+    ssize_t n;
+    do {
+        n = write(fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(bytes.size()))
+        return 0;
+    const int nError = n < 0 ? errno : ENOSPC;
+    if (n > 0 && bKnownSize && ftruncate(fd, before.st_size) != 0) {
+        // Nothing more can be done; the error is reported either way.
+    }
+    return nError;
+}
+
+std::string TenthsText(std::int32_t nValue) {
+    const long long nAbs = std::llabs(static_cast<long long>(nValue));
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%u,%u", nValue < 0 ? "-" : "",
+                  static_cast<unsigned>(nAbs / 10), static_cast<unsigned>(nAbs % 10));
+    return text;
+}
+
+std::string PressureText(std::int32_t nValue, std::int32_t formatA, std::int32_t formatB) {
+    const long long nAbs = std::llabs(static_cast<long long>(nValue));
+    const char* pszSign = nValue < 0 ? "-" : "";
+    char text[40];
+    if (formatA && formatB)
+        std::snprintf(text, sizeof text, "%s%d,%01d ", pszSign, static_cast<int>(nAbs / 10),
+                      static_cast<int>(nAbs % 10));
+    else if (formatA)
+        std::snprintf(text, sizeof text, "%s%d,%03d ", pszSign, static_cast<int>(nAbs / 1000),
+                      static_cast<int>(nAbs % 1000));
+    else if (formatB)
+        std::snprintf(text, sizeof text, "%d ", static_cast<int>(nValue));
+    else
+        std::snprintf(text, sizeof text, "%s%d,%02d ", pszSign, static_cast<int>(nAbs / 100),
+                      static_cast<int>(nAbs % 100));
+    return text;
+}
+
+const char* TxtModeLabel(std::int32_t mode) {
+    switch (mode) {
+    case MODE_SMP:
+        return "SMP";
+    case MODE_RNG:
+        return "RNG";
+    case MODE_AVG:
+        return "AVG";
+    case MODE_PC:
+        return "PC";
+    default:
+        return "----";
+    }
+}
+
+constexpr std::string_view NO_VALUE = "----";
+
+} // namespace
+
+bool IsSafeFileNamePart(std::string_view strName) {
+    return strName.find('/') == std::string_view::npos &&
+           strName.find('\0') == std::string_view::npos;
+}
+
+std::string DataFileName(std::string_view strFolder, std::string_view strConcentrator,
+                         std::string_view strInput, bool bPcSide, std::string_view strExtension) {
+    std::string strPath(strFolder);
+    strPath += '/';
+    strPath += strConcentrator;
+    strPath += " - ";
+    strPath += strInput;
+    if (bPcSide)
+        strPath += " (PC)";
+    strPath += strExtension;
+    return strPath;
+}
+
+bool DatTimeOf(const LogRecord& record, std::int32_t& time) {
+    std::tm local{};
+    local.tm_year = record.year - 1900;
+    local.tm_mon = record.month - 1;
+    local.tm_mday = record.day;
+    local.tm_hour = record.hour;
+    local.tm_min = record.minute;
+    local.tm_sec = record.second;
+    local.tm_isdst = -1;
+    errno = 0;
+    const std::time_t value = std::mktime(&local);
+    // A negative value, or one past 2038 that the file's 32 bits cannot hold, is refused
+    // like a failed conversion rather than written wrapped.
+    if (value < 0 || value > INT32_MAX) {
+        if (errno == 0)
+            errno = EOVERFLOW;
+        return false;
+    }
+    time = static_cast<std::int32_t>(value);
+    return true;
+}
+
+std::string FormatTxtLine(const LogRecord& record, int nInput) {
+    char date[96];
+    std::snprintf(date, sizeof date, "%04u.%02u.%02u %02u:%02u:%02u",
+                  static_cast<unsigned>(record.year), static_cast<unsigned>(record.month),
+                  static_cast<unsigned>(record.day), static_cast<unsigned>(record.hour),
+                  static_cast<unsigned>(record.minute), static_cast<unsigned>(record.second));
+    std::string line = date;
+    const LogEntry& e = record.entries[nInput];
+    const auto column = [&line](std::string_view text) {
+        line += '\t';
+        line += text;
+    };
+    if (!e.present) {
+        for (int i = 0; i < 8; ++i)
+            column(NO_VALUE);
+        line += "\r\n";
+        return line;
+    }
+    const bool bPc = e.mode == MODE_PC;
+    column(std::to_string(static_cast<std::uint32_t>(e.serial)));
+    column(TxtModeLabel(e.mode));
+    if (e.kind == KIND_HUMIDITY) {
+        column(TenthsText(e.t1));
+        column(bPc ? NO_VALUE : TenthsText(e.t2));
+        column(TenthsText(e.rh1));
+        column(bPc ? NO_VALUE : TenthsText(e.rh2));
+        column(NO_VALUE);
+        column(NO_VALUE);
+    } else {
+        // Every other kind is written as a pressure input, as its .dat record is.
+        for (int i = 0; i < 4; ++i)
+            column(NO_VALUE);
+        column(e.pValid ? PressureText(e.p1, e.formatA, e.formatB) : std::string(NO_VALUE));
+        column(e.pValid && !bPc ? PressureText(e.p2, e.formatA, e.formatB)
+                                : std::string(NO_VALUE));
+    }
+    line += "\r\n";
+    return line;
+}
+
+void CDataFileWriter::Connect(CAppCore& core, std::string_view strName,
+                              const std::string (&inputNames)[INPUT_COUNT]) {
+    std::lock_guard lock(m_mutex);
+    m_pCore = &core;
+    m_strName = strName;
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        m_strInputNames[i] = inputNames[i];
+}
+
+int CDataFileWriter::OpenDat(const std::string& strPath) const {
+    return open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+// Creates the file exclusively, so that bNew says without a race whether it is new; an
+// existing file is opened as it is (and created anew if it vanished in between).
+int CDataFileWriter::OpenTxt(const std::string& strPath, bool& bNew) const {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            bNew = true;
+            return fd;
+        }
+        fd = open(strPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) {
+            bNew = false;
+            return fd;
+        }
+    }
+    return -1;
+}
+
+LinkStatus CDataFileWriter::Fail(const std::string& strPath, int nError) const {
+    m_pCore->LogWarning(FormatWithPath(DAT_MSG_OPEN_FAILED, strPath));
+    return {LS_SYSTEM, nError};
+}
+
+LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
+    std::lock_guard lock(m_mutex);
+    if (!m_pCore)
+        return {LS_INTERNAL, 0};
+    const std::string strFolder = m_pCore->GetDataPath();
+    LinkStatus status;
+    for (int i = 0; i < INPUT_COUNT; ++i) {
+        const std::string strPath =
+            DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".dat");
+        // A name that would lead out of the data folder, or no data folder at all, is an
+        // open that fails.
+        if (strFolder.empty() || !IsSafeFileNamePart(m_strName) ||
+            !IsSafeFileNamePart(m_strInputNames[i])) {
+            status = Fail(strPath, strFolder.empty() ? ENOENT : EINVAL);
+            continue;
+        }
+        const int fd = OpenDat(strPath);
+        if (fd < 0) {
+            const int nError = errno;
+            MakeOwnerWritable(strPath);
+            status = Fail(strPath, nError);
+            continue;
+        }
+        std::int32_t time = 0;
+        if (!DatTimeOf(record, time)) {
+            const int nError = errno;
+            close(fd);
+            m_pCore->LogWarning(FormatWithPath(DAT_MSG_DATE_FAILED, strPath));
+            return {LS_SYSTEM, nError};
+        }
+        std::uint8_t bytes[DAT_RECORD_SIZE];
+        EncodeDatRecord(MakeDatRecord(time, record.entries[i]), bytes);
+        const int nError =
+            AppendWhole(fd, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        close(fd);
+        MakeOwnerWritable(strPath);
+        if (nError != 0)
+            status = Fail(strPath, nError);
+    }
+    return status;
+}
+
+LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
+    std::lock_guard lock(m_mutex);
+    if (!m_pCore)
+        return {LS_INTERNAL, 0};
+    const std::string strFolder = m_pCore->GetDataPath();
+    LinkStatus status;
+    for (int i = 0; i < INPUT_COUNT; ++i) {
+        const std::string strPath =
+            DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".txt");
+        if (strFolder.empty() || !IsSafeFileNamePart(m_strName) ||
+            !IsSafeFileNamePart(m_strInputNames[i])) {
+            status = Fail(strPath, strFolder.empty() ? ENOENT : EINVAL);
+            continue;
+        }
+        // Creating the file exclusively tells, without a race, whether it is new.
+        bool bNew = false;
+        const int fd = OpenTxt(strPath, bNew);
+        if (fd < 0) {
+            const int nError = errno;
+            MakeOwnerWritable(strPath);
+            status = Fail(strPath, nError);
+            continue;
+        }
+        std::string text;
+        if (bNew)
+            text = TXT_HEADER;
+        text += FormatTxtLine(record, i);
+        const int nError = AppendWhole(fd, text);
+        close(fd);
+        MakeOwnerWritable(strPath);
+        if (nError != 0)
+            status = Fail(strPath, nError);
+    }
+    return status;
+}
