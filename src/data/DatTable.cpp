@@ -60,7 +60,8 @@ bool CDatTable::Load(const std::string& strPath, CAppCore& core,
     if (fd < 0)
         return fail();
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    // Only a regular file has a length to take the records from.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return fail();
     }
