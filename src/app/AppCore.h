@@ -32,6 +32,14 @@ public:
     // which a hand-edited file may set to 0 or below, raised to at least one second.
     int GetRecordingPeriod() const;
 
+    // The event log of the run: raport.log in the data folder as it is at start-up. Start
+    // opens it and writes the start entry (false when it cannot be opened: the caller shows
+    // EventLogOpenMessage with EventLogPath and the log's GetLastError); Stop writes the exit
+    // entry and closes it. User-interface thread, at start-up and exit.
+    std::string EventLogPath() const;
+    bool StartEventLog();
+    void StopEventLog();
+
     // Writes a warning entry and raises the unread-log flag, whether or not the entry could
     // be written. Any thread.
     void LogWarning(std::string_view strText);

@@ -1,6 +1,7 @@
+#include "app/Config.h"
+
 #include "app/AppCore.h"
 #include "app/CodePage.h"
-#include "app/Config.h"
 #include "app/IniFile.h"
 #include "support/TestFiles.h"
 
@@ -86,7 +87,8 @@ TEST_F(ConfigTest, GeneralSettingsReadWithDefaultsAndCLibraryNumbers) {
         GeneralSettings expected;
     } cases[] = {
         {"", {"", false, false, 60}},
-        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nKamso=1\r\nLogPeriod=300\r\n", {"/data", true, true, 300}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nKamso=1\r\nLogPeriod=300\r\n",
+         {"/data", true, true, 300}},
         // Hand-edited values: a non-number reads as 0, leading digits count, a short period
         // is kept as it is.
         {"[global]\r\nkamso=yes\r\nLOG=2\r\nLogPeriod=5\r\n", {"", true, false, 5}},
@@ -176,8 +178,7 @@ TEST_F(ConfigTest, ConfigFileLivesBesideTheProgramWhenItsFolderIsWritable) {
     const std::string strExe = m_folder / "bin";
     ASSERT_EQ(mkdir(strExe.c_str(), 0755), 0);
     const std::string strXdg = m_folder / "xdg";
-    EXPECT_EQ(LocateConfigFile(strExe, strXdg.c_str(), "/nonexistent"),
-              strExe + "/orvexcfg.ini");
+    EXPECT_EQ(LocateConfigFile(strExe, strXdg.c_str(), "/nonexistent"), strExe + "/orvexcfg.ini");
     EXPECT_FALSE(Exists(strXdg));
 }
 

@@ -1,6 +1,7 @@
+#include "app/EventLogReader.h"
+
 #include "app/CodePage.h"
 #include "app/EventLog.h"
-#include "app/EventLogReader.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,12 @@ TEST_F(EventLogReaderTest, RaportLogGivesTwoColumnsAndOneRowPerEntry) {
                               "rekord nie zostanie zapisany\t\r\n"
                               "2024-07-01 18:00:00\tZamkni\xEA\x63ie programu\t\r\n";
     const CRecordedTable table = List(bytes);
-    EXPECT_EQ(table.columns, (std::vector<std::string>{"Czas zdarzenia       ", "Rodzaj zdarzenia"}));
+    EXPECT_EQ(table.columns,
+              (std::vector<std::string>{"Czas zdarzenia       ", "Rodzaj zdarzenia"}));
     ASSERT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.rows[0], (Row{"2024-07-01 12:30:05", "Uruchomienie programu"}));
-    EXPECT_EQ(table.rows[1],
-              (Row{"2024-07-01 12:31:00",
-                   "Uwaga! Błędna data w systemie - rekord nie zostanie zapisany"}));
+    EXPECT_EQ(table.rows[1], (Row{"2024-07-01 12:31:00",
+                                  "Uwaga! Błędna data w systemie - rekord nie zostanie zapisany"}));
     EXPECT_EQ(table.rows[2], (Row{"2024-07-01 18:00:00", "Zamknięcie programu"}));
 }
 

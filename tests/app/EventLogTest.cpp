@@ -1,6 +1,7 @@
+#include "app/EventLog.h"
+
 #include "app/AppCore.h"
 #include "app/CodePage.h"
-#include "app/EventLog.h"
 #include "app/EventLogReader.h"
 #include "support/TestFiles.h"
 
@@ -48,8 +49,8 @@ TEST_F(EventLogTest, LineFormatsOfTheThreeKinds) {
               "2024-07-01 12:30:05\tUruchomienie programu\t\r\n");
     EXPECT_EQ(FormatEventLogLine(EL_EXIT, "ignored", when),
               "2024-07-01 12:30:05\tZamknięcie programu\t\r\n");
-    EXPECT_EQ(FormatEventLogLine(EL_WARNING, "Błędna data w systemie - rekord nie zostanie zapisany",
-                                 when),
+    EXPECT_EQ(FormatEventLogLine(EL_WARNING,
+                                 "Błędna data w systemie - rekord nie zostanie zapisany", when),
               "2024-07-01 12:30:05\tUwaga! Błędna data w systemie - rekord nie zostanie "
               "zapisany\t\r\n");
     EXPECT_EQ(FormatEventLogLine(0, "x", when), "");
@@ -123,9 +124,9 @@ TEST_F(EventLogTest, FailedOpenGivesTheErrorAndItsMessage) {
     const std::string strMissingFolder = m_folder / "brak/raport.log";
     EXPECT_FALSE(log.Open(strMissingFolder, false));
     EXPECT_EQ(log.GetLastError(), ENOENT);
-    EXPECT_EQ(EventLogOpenMessage(strMissingFolder, ENOENT),
-              "Nie można otworzyć pliku rapotru " + strMissingFolder + ":\r\n" +
-                  std::strerror(ENOENT));
+    EXPECT_EQ(EventLogOpenMessage(strMissingFolder, ENOENT), "Nie można otworzyć pliku rapotru " +
+                                                                 strMissingFolder + ":\r\n" +
+                                                                 std::strerror(ENOENT));
 }
 
 TEST_F(EventLogTest, WarningRaisesTheUnreadFlagEvenWithoutALog) {
@@ -137,6 +138,34 @@ TEST_F(EventLogTest, WarningRaisesTheUnreadFlagEvenWithoutALog) {
     core.LogWarning("Błędna data w systemie - rekord nie zostanie zapisany");
     EXPECT_TRUE(core.m_bLogWarning);
     EXPECT_NE(ReadBytes(m_strPath).find("\tUwaga! B\xB3\xEA\x64na data"), std::string::npos);
+}
+
+TEST_F(EventLogTest, RunOpensTheLogInTheDataFolderAndClosesItAtExit) {
+    CAppCore core;
+    core.SetDataPath(m_folder.Path());
+    ASSERT_TRUE(core.StartEventLog());
+    EXPECT_EQ(core.m_eventLog.GetPath(), m_strPath);
+    // Changing the data folder during the run leaves the log where it is.
+    core.SetDataPath(m_folder / "inny");
+    core.LogWarning("x");
+    core.StopEventLog();
+    EXPECT_FALSE(core.m_eventLog.IsOpen());
+    const std::string bytes = ReadBytes(m_strPath);
+    const std::regex log("Czas zdarzenia {7}\tRodzaj zdarzenia\t\r\n"
+                         "[-0-9: ]{19}\tUruchomienie programu\t\r\n"
+                         "[-0-9: ]{19}\tUwaga! x\t\r\n"
+                         "[-0-9: ]{19}\tZamkni\xEA\x63ie programu\t\r\n");
+    EXPECT_TRUE(std::regex_match(bytes, log)) << bytes;
+}
+
+TEST_F(EventLogTest, EmptyDataFolderLeavesTheLogClosed) {
+    CAppCore core;
+    const bool bRootLogBefore = Exists("/raport.log");
+    EXPECT_FALSE(core.StartEventLog());
+    EXPECT_EQ(core.m_eventLog.GetLastError(), ENOENT);
+    EXPECT_EQ(core.EventLogPath(), "/raport.log");
+    EXPECT_EQ(Exists("/raport.log"), bRootLogBefore);
+    core.StopEventLog();
 }
 
 // Warnings from several acquisition threads at once: every entry is one whole line.

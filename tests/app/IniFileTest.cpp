@@ -1,5 +1,6 @@
-#include "app/CodePage.h"
 #include "app/IniFile.h"
+
+#include "app/CodePage.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST_F(IniFileTest, RunWithoutChangesLeavesTheFileByteForByte) {
         CIniFile store;
         ASSERT_TRUE(OpenStore(store));
         store.GetString("GLOBAL", "Path", "");
-        store.SetString("GLOBAL", "Log", "1");     // the same value
+        store.SetString("GLOBAL", "Log", "1"); // the same value
         store.SetString("COM1", "COM1-01", "Wejście żółte");
         EXPECT_FALSE(store.IsModified());
         EXPECT_EQ(store.Save(false), "");
@@ -126,10 +127,10 @@ TEST_F(IniFileTest, SaveChangesOnlyWhatTheFileRulesChange) {
     {
         CIniFile store;
         ASSERT_TRUE(OpenStore(store));
-        store.SetString("GLOBAL", "PATH", "/srv/orvex");  // replaces the later entry
-        store.SetString("GLOBAL", "Valid", "OK");         // a change of letter case only
-        store.SetString("COM1", "COM1", "1");             // the first COM1 section
-        store.SetString("PUSTA", "Klucz", "wartość");     // the vanished section comes back
+        store.SetString("GLOBAL", "PATH", "/srv/orvex"); // replaces the later entry
+        store.SetString("GLOBAL", "Valid", "OK");        // a change of letter case only
+        store.SetString("COM1", "COM1", "1");            // the first COM1 section
+        store.SetString("PUSTA", "Klucz", "wartość");    // the vanished section comes back
         store.SetString("COM1", "COM1-Device", "/dev/ttyUSB0");
         EXPECT_TRUE(store.IsModified());
     }
@@ -316,8 +317,7 @@ TEST_F(IniFileTest, FullDiskDuringSaveKeepsTheOldFileAndTheChanges) {
         if (ReadBytes(m_strPath) != before)
             return 2;
         int nEntries = 0;
-        for ([[maybe_unused]] const auto& e :
-             std::filesystem::directory_iterator(m_folder.Path()))
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_folder.Path()))
             ++nEntries;
         return nEntries == 1 && store.IsModified() ? 0 : 3;
     });

@@ -1,8 +1,9 @@
+#include "data/DatTable.h"
+
 #include "app/AppCore.h"
 #include "app/CodePage.h"
-#include "data/DataFileWriter.h"
 #include "data/DatRecord.h"
-#include "data/DatTable.h"
+#include "data/DataFileWriter.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -56,16 +57,21 @@ TEST_F(DatTableTest, OrderAndVisibilityOfRepeatedInstants) {
         std::vector<Stored> file;
         std::vector<Shown> loaded;
     } cases[] = {
-        {"serials 0, 512, 77", {{100, 0}, {100, 512}, {100, 77}},
+        {"serials 0, 512, 77",
+         {{100, 0}, {100, 512}, {100, 77}},
          {{100, 0, false}, {100, 512, true}, {100, 77, false}}},
         {"both serial 0", {{100, 0}, {100, 0}}, {{100, 0, false}, {100, 0, true}}},
-        {"three serial 0", {{100, 0}, {100, 0}, {100, 0}},
+        {"three serial 0",
+         {{100, 0}, {100, 0}, {100, 0}},
          {{100, 0, false}, {100, 0, false}, {100, 0, true}}},
-        {"a serial first", {{100, 512}, {100, 0}, {100, 77}},
+        {"a serial first",
+         {{100, 512}, {100, 0}, {100, 77}},
          {{100, 512, true}, {100, 0, false}, {100, 77, false}}},
-        {"zeros before a serial", {{100, 0}, {100, 0}, {100, 5}},
+        {"zeros before a serial",
+         {{100, 0}, {100, 0}, {100, 5}},
          {{100, 0, false}, {100, 0, false}, {100, 5, true}}},
-        {"appended out of order", {{300, 3}, {100, 1}, {200, 2}},
+        {"appended out of order",
+         {{300, 3}, {100, 1}, {200, 2}},
          {{100, 1, true}, {200, 2, true}, {300, 3, true}}},
         {"overlapping downloads keep file order within an instant",
          {{100, 1}, {200, 1}, {50, 9}, {100, 2}, {200, 0}, {100, 3}},
@@ -75,7 +81,8 @@ TEST_F(DatTableTest, OrderAndVisibilityOfRepeatedInstants) {
           {100, 3, false},
           {200, 1, true},
           {200, 0, false}}},
-        {"times before 1970 stored by older files sort first", {{5, 1}, {-5, 2}},
+        {"times before 1970 stored by older files sort first",
+         {{5, 1}, {-5, 2}},
          {{-5, 2, true}, {5, 1, true}}},
     };
     for (const Case& c : cases) {
@@ -144,8 +151,14 @@ TEST_F(DatTableTest, WrittenRecordsLoadWithEveryField) {
     record.month = 1;
     record.day = 15;
     record.hour = 8;
-    record.entries[0] = {.present = 1, .kind = KIND_PRESSURE, .pValid = 1, .serial = 40000,
-                         .p1 = -32768, .p2 = 32767, .formatA = 1, .formatB = 0,
+    record.entries[0] = {.present = 1,
+                         .kind = KIND_PRESSURE,
+                         .pValid = 1,
+                         .serial = 40000,
+                         .p1 = -32768,
+                         .p2 = 32767,
+                         .formatA = 1,
+                         .formatB = 0,
                          .mode = MODE_RNG};
     ASSERT_EQ(writer.WriteDat(record, false).code, LS_OK);
     record.hour = 7;

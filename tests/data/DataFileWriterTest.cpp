@@ -1,6 +1,7 @@
+#include "data/DataFileWriter.h"
+
 #include "app/AppCore.h"
 #include "app/CodePage.h"
-#include "data/DataFileWriter.h"
 #include "data/DatRecord.h"
 #include "support/TestFiles.h"
 
@@ -32,18 +33,45 @@ LogRecord MemoryRecord() {
     record.minute = 30;
     record.second = 0;
     LogEntry* e = record.entries;
-    e[0] = {.present = 1, .kind = KIND_HUMIDITY, .tValid = 1, .rhValid = 1, .serial = 0x12345,
-            .t1 = 231, .t2 = -5, .rh1 = 456, .rh2 = 1000, .mode = MODE_SMP};
-    e[1] = {.present = 1, .kind = KIND_HUMIDITY, .tValid = 1, .rhValid = 0, .serial = 7,
-            .t1 = -300, .rh1 = 999, .mode = MODE_RNG};
-    e[2] = {.present = 1, .kind = KIND_PRESSURE, .pValid = 1, .serial = 512, .p1 = 10132,
-            .p2 = -10132, .formatA = 1, .formatB = 1, .mode = MODE_AVG};
-    // Absent inputs keep their kind and mode; their values are written as they come.
-    e[3] = {.present = 0, .kind = KIND_PRESSURE, .pValid = 1, .p1 = 5, .formatA = 1,
+    e[0] = {.present = 1,
+            .kind = KIND_HUMIDITY,
+            .tValid = 1,
+            .rhValid = 1,
+            .serial = 0x12345,
+            .t1 = 231,
+            .t2 = -5,
+            .rh1 = 456,
+            .rh2 = 1000,
+            .mode = MODE_SMP};
+    e[1] = {.present = 1,
+            .kind = KIND_HUMIDITY,
+            .tValid = 1,
+            .rhValid = 0,
+            .serial = 7,
+            .t1 = -300,
+            .rh1 = 999,
             .mode = MODE_RNG};
+    e[2] = {.present = 1,
+            .kind = KIND_PRESSURE,
+            .pValid = 1,
+            .serial = 512,
+            .p1 = 10132,
+            .p2 = -10132,
+            .formatA = 1,
+            .formatB = 1,
+            .mode = MODE_AVG};
+    // Absent inputs keep their kind and mode; their values are written as they come.
+    e[3] = {
+        .present = 0, .kind = KIND_PRESSURE, .pValid = 1, .p1 = 5, .formatA = 1, .mode = MODE_RNG};
     e[4] = {.present = 0, .kind = KIND_HUMIDITY, .t1 = 12, .mode = MODE_SMP};
-    e[5] = {.present = 1, .kind = KIND_PRESSURE, .pValid = 0, .serial = 65536 + 3, .p1 = 7,
-            .formatA = 0, .formatB = 1, .mode = MODE_SMP};
+    e[5] = {.present = 1,
+            .kind = KIND_PRESSURE,
+            .pValid = 0,
+            .serial = 65536 + 3,
+            .p1 = 7,
+            .formatA = 0,
+            .formatB = 1,
+            .mode = MODE_SMP};
     return record;
 }
 
@@ -122,10 +150,20 @@ TEST_F(DataFileWriterTest, MemoryRecordGoesToSixteenDatFilesByteForByte) {
 
 TEST_F(DataFileWriterTest, PcRecordGoesToPcDatAndTxtFiles) {
     InputReading inputs[INPUT_COUNT] = {};
-    inputs[0] = {.input = 0, .kind = KIND_HUMIDITY, .present = 1, .serial = 74565, .rh = 456,
-                 .t = -5, .dewPoint = -100};
-    inputs[1] = {.input = 1, .kind = KIND_PRESSURE, .present = 1, .formatA = 1, .formatB = 0,
-                 .serial = 9, .pressure = 10132};
+    inputs[0] = {.input = 0,
+                 .kind = KIND_HUMIDITY,
+                 .present = 1,
+                 .serial = 74565,
+                 .rh = 456,
+                 .t = -5,
+                 .dewPoint = -100};
+    inputs[1] = {.input = 1,
+                 .kind = KIND_PRESSURE,
+                 .present = 1,
+                 .formatA = 1,
+                 .formatB = 0,
+                 .serial = 9,
+                 .pressure = 10132};
     inputs[2] = {.input = 2, .kind = KIND_PRESSURE, .present = 0};
     const LogRecord record = BuildPcRecord(inputs, 1719829800);
 
@@ -144,7 +182,8 @@ TEST_F(DataFileWriterTest, PcRecordGoesToPcDatAndTxtFiles) {
     const std::string header = "Data i czas\tNr seryjny\tTyp\tT1\tT2\tRH1\tRH2\tP1\tP2\r\n";
     const std::string humidity =
         "2024.07.01 12:30:00\t74565\tPC\t-0,5\t----\t45,6\t----\t----\t----\r\n";
-    const std::string pressure = "2024.07.01 12:30:00\t9\tPC\t----\t----\t----\t----\t10,132 \t----\r\n";
+    const std::string pressure =
+        "2024.07.01 12:30:00\t9\tPC\t----\t----\t----\t----\t10,132 \t----\r\n";
     const std::string absent =
         "2024.07.01 12:30:00\t----\t----\t----\t----\t----\t----\t----\t----\r\n";
     EXPECT_EQ(ReadBytes(FilePath(0, true, ".txt")), header + humidity);
@@ -160,8 +199,15 @@ TEST_F(DataFileWriterTest, PcRecordGoesToPcDatAndTxtFiles) {
 TEST_F(DataFileWriterTest, TxtLinesOfEveryKindFormatAndMode) {
     const std::string date = "2024.07.01 12:30:00\t";
     const auto pressure = [](std::int32_t a, std::int32_t b, std::int32_t p1, std::int32_t p2) {
-        return LogEntry{.present = 1, .kind = KIND_PRESSURE, .pValid = 1, .serial = 512,
-                        .p1 = p1, .p2 = p2, .formatA = a, .formatB = b, .mode = MODE_SMP};
+        return LogEntry{.present = 1,
+                        .kind = KIND_PRESSURE,
+                        .pValid = 1,
+                        .serial = 512,
+                        .p1 = p1,
+                        .p2 = p2,
+                        .formatA = a,
+                        .formatB = b,
+                        .mode = MODE_SMP};
     };
     struct Case {
         const char* pszName;
@@ -180,17 +226,31 @@ TEST_F(DataFileWriterTest, TxtLinesOfEveryKindFormatAndMode) {
          {.present = 1, .kind = KIND_PRESSURE, .pValid = 0, .serial = 1, .p1 = 5, .mode = 1},
          "1\tRNG\t----\t----\t----\t----\t----\t----\r\n"},
         {"PC pressure has no second value",
-         {.present = 1, .kind = KIND_PRESSURE, .pValid = 1, .serial = 2, .p1 = 5, .p2 = 6,
-          .formatA = 1, .formatB = 1, .mode = MODE_PC},
+         {.present = 1,
+          .kind = KIND_PRESSURE,
+          .pValid = 1,
+          .serial = 2,
+          .p1 = 5,
+          .p2 = 6,
+          .formatA = 1,
+          .formatB = 1,
+          .mode = MODE_PC},
          "2\tPC\t----\t----\t----\t----\t0,5 \t----\r\n"},
         {"humidity and temperature, validity flags not looked at",
-         {.present = 1, .kind = KIND_HUMIDITY, .serial = 70000, .t1 = 231, .t2 = -5, .rh1 = 0,
-          .rh2 = 1000, .mode = MODE_AVG},
+         {.present = 1,
+          .kind = KIND_HUMIDITY,
+          .serial = 70000,
+          .t1 = 231,
+          .t2 = -5,
+          .rh1 = 0,
+          .rh2 = 1000,
+          .mode = MODE_AVG},
          "70000\tAVG\t23,1\t-0,5\t0,0\t100,0\t----\t----\r\n"},
         {"unknown mode",
          {.present = 1, .kind = KIND_HUMIDITY, .serial = 3, .t1 = -231, .mode = 7},
          "3\t----\t-23,1\t0,0\t0,0\t0,0\t----\t----\r\n"},
-        {"absent input", {.present = 0, .kind = KIND_HUMIDITY, .serial = 4, .t1 = 1},
+        {"absent input",
+         {.present = 0, .kind = KIND_HUMIDITY, .serial = 4, .t1 = 1},
          "----\t----\t----\t----\t----\t----\t----\t----\r\n"},
     };
     LogRecord record = MemoryRecord();
@@ -265,9 +325,9 @@ TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
     EXPECT_EQ(status.code, LS_SYSTEM);
     EXPECT_EQ(status.extra, EINVAL);
     EXPECT_FALSE(Exists(m_folder / "poza.dat"));
-    EXPECT_EQ(CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: " + strInside +
-                         "/K1 - ../poza.dat\t"),
-              1);
+    EXPECT_EQ(
+        CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: " + strInside + "/K1 - ../poza.dat\t"),
+        1);
     EXPECT_TRUE(Exists(strInside + "/K1 - We05.dat"));
 
     m_writer.Connect(m_core, "../K1", m_names);

@@ -39,7 +39,9 @@ public:
     CTempFolder& operator=(const CTempFolder&) = delete;
 
     const std::string& Path() const { return m_strPath; }
-    std::string operator/(std::string_view name) const { return m_strPath + "/" + std::string(name); }
+    std::string operator/(std::string_view name) const {
+        return m_strPath + "/" + std::string(name);
+    }
 
 private:
     std::string m_strPath;
