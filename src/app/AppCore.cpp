@@ -13,8 +13,23 @@ void CAppCore::SetDataPath(std::string strPath) {
     m_strDataPath = std::move(strPath);
 }
 
-int CAppCore::GetRecordingPeriod() const {
-    return std::max(1, m_nLogPeriod.load());
+std::string CAppCore::EventLogPath() const {
+    return GetDataPath() + "/" + EL_FILE_NAME;
+}
+
+bool CAppCore::StartEventLog() {
+    // An empty data folder names no folder: the log fails to open rather than landing in the
+    // root of the file system.
+    const std::string strPath = GetDataPath().empty() ? std::string() : EventLogPath();
+    if (!m_eventLog.Open(strPath, false))
+        return false;
+    m_eventLog.Write(EL_START, "");
+    return true;
+}
+
+void CAppCore::StopEventLog() {
+    m_eventLog.Write(EL_EXIT, "");
+    m_eventLog.Close();
 }
 
 void CAppCore::LogWarning(std::string_view strText) {

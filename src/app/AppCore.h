@@ -28,9 +28,13 @@ public:
     std::string GetDataPath() const;
     void SetDataPath(std::string strPath);
 
-    // The recording period for the recording logic to divide by: the configured period,
-    // which a hand-edited file may set to 0 or below, raised to at least one second.
-    int GetRecordingPeriod() const;
+    // The event log of the run: raport.log in the data folder as it is at start-up. Start
+    // opens it and writes the start entry (false when it cannot be opened: the caller shows
+    // EventLogOpenMessage with EventLogPath and the log's GetLastError); Stop writes the exit
+    // entry and closes it. User-interface thread, at start-up and exit.
+    std::string EventLogPath() const;
+    bool StartEventLog();
+    void StopEventLog();
 
     // Writes a warning entry and raises the unread-log flag, whether or not the entry could
     // be written. Any thread.
@@ -42,7 +46,8 @@ public:
     GeneralSettings GetGeneralSettings() const;
 
     std::atomic<bool> m_bPcLogging{false};
-    // Seconds, as read or entered; the recording logic uses GetRecordingPeriod.
+    // Seconds, as read or entered; a hand-edited file may hold 0 or less, which the
+    // recording logic takes as "record nothing".
     std::atomic<int> m_nLogPeriod{CFG_LOG_PERIOD_DEFAULT};
     // Read at start-up only. User-interface thread.
     bool m_bHidePromo = false;

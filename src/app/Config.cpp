@@ -40,8 +40,7 @@ bool MakeConfigFolder(const std::string& strPath) {
 std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
                              const char* pszHome) {
     // Writable for this process's effective identity, as the save will be.
-    if (!strExeFolder.empty() &&
-        faccessat(AT_FDCWD, strExeFolder.c_str(), W_OK, AT_EACCESS) == 0)
+    if (!strExeFolder.empty() && faccessat(AT_FDCWD, strExeFolder.c_str(), W_OK, AT_EACCESS) == 0)
         return strExeFolder + "/" + CFG_FILE_NAME;
 
     std::string strBase;
@@ -97,7 +96,8 @@ GeneralSettings ReadGeneralSettings(const CIniFile& store) {
     settings.bPcLogging = ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG, "0")) != 0;
     settings.bHidePromo =
         ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_KAMSO, "0")) != 0;
-    settings.nLogPeriod = ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "60"));
+    settings.nLogPeriod =
+        ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "60"));
     return settings;
 }
 

@@ -14,6 +14,8 @@
 
 class IEventLogTable;
 
+inline constexpr const char* EL_FILE_NAME = "raport.log";
+
 // Entry kinds.
 inline constexpr int EL_WARNING = 1;
 inline constexpr int EL_START = 2;

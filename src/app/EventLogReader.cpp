@@ -23,7 +23,7 @@ bool IsLineEnd(char c) {
 
 class CBlockReader {
 public:
-    CBlockReader(int fd) : m_fd(fd), m_pBuffer(new char[FIRST_BLOCK]) {}
+    explicit CBlockReader(int fd) : m_fd(fd), m_pBuffer(new char[FIRST_BLOCK]) {}
 
     // Moves the unread rest to the front and appends up to nWanted bytes from the file.
     void Refill(std::size_t nWanted) {

@@ -230,8 +230,8 @@ std::string CIniFile::GetString(std::string_view strSection, std::string_view st
     const int nKey = FindKey(nSection, strKey);
     if (nKey < 0)
         return std::string(strDefault);
-    std::string_view value = m_sections[static_cast<std::size_t>(nSection)]
-                                 .values[static_cast<std::size_t>(nKey)];
+    std::string_view value =
+        m_sections[static_cast<std::size_t>(nSection)].values[static_cast<std::size_t>(nKey)];
     // What follows the last ";" is a trailing comment.
     const auto semicolon = value.rfind(';');
     if (semicolon != std::string_view::npos)

@@ -10,7 +10,9 @@ bool CRecordingSession::OpenConfiguration(const std::string& strPath) {
     return OpenConfigStore(m_core.m_config, strPath);
 }
 
-bool CRecordingSession::IsConfigured() const { return IsConfigValid(m_core.m_config); }
+bool CRecordingSession::IsConfigured() const {
+    return IsConfigValid(m_core.m_config);
+}
 
 void CRecordingSession::LoadGeneralSettings() {
     m_core.ApplyGeneralSettings(ReadGeneralSettings(m_core.m_config));
@@ -24,14 +26,12 @@ bool CRecordingSession::CheckDataFolder() {
 }
 
 bool CRecordingSession::OpenEventLog() {
-    const std::string strPath = m_core.GetDataPath() + "/" + EVENT_LOG_FILE;
-    if (!m_core.m_eventLog.Open(strPath, false)) {
-        m_messages.Show(IStartupMessages::MSG_PLAIN,
-                        EventLogOpenMessage(strPath, m_core.m_eventLog.GetLastError()));
+    if (!m_core.StartEventLog()) {
+        m_messages.Show(
+            IStartupMessages::MSG_PLAIN,
+            EventLogOpenMessage(m_core.EventLogPath(), m_core.m_eventLog.GetLastError()));
         return false;
     }
-    m_bLogOpened = true;
-    m_core.m_eventLog.Write(EL_START, {});
     return true;
 }
 
@@ -57,8 +57,5 @@ void CRecordingSession::Exit() {
         return;
     m_bExited = true;
     m_concentrators.CloseAll();
-    if (m_bLogOpened) {
-        m_core.m_eventLog.Write(EL_EXIT, {});
-        m_core.m_eventLog.Close();
-    }
+    m_core.StopEventLog();
 }

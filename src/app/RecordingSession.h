@@ -22,7 +22,6 @@ public:
 };
 
 inline constexpr const char* MSG_FOLDER_FAILED = "Nie można utworzyć zadanego katalogu";
-inline constexpr const char* EVENT_LOG_FILE = "raport.log";
 
 class CRecordingSession {
 public:
@@ -55,6 +54,5 @@ private:
     CAppCore& m_core;
     IStartupMessages& m_messages;
     CConcentratorList m_concentrators;
-    bool m_bLogOpened = false;
     bool m_bExited = false;
 };

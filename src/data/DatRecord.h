@@ -20,9 +20,12 @@ inline constexpr std::uint8_t REC_PFMT_B = 0x20; // pressure input
 inline constexpr std::uint8_t REC_MODE_PC = 0x40;
 inline constexpr std::uint8_t REC_PRESSURE = 0x80;
 
+// A record's size in the file.
 inline constexpr std::size_t DAT_RECORD_SIZE = 15;
 
-#pragma pack(push, 1)
+// In memory the record's fields are naturally aligned, so that they can be used like any
+// other (a packed structure's fields cannot safely be referred to); EncodeDatRecord and
+// DecodeDatRecord turn it into its 15 packed little-endian bytes in the file and back.
 struct DatRecord {
     // Seconds since 1970-01-01 00:00:00 UTC of the record's local date and time.
     std::int32_t time;
@@ -37,15 +40,14 @@ struct DatRecord {
     std::int16_t value3;
     std::int16_t value4;
 };
-#pragma pack(pop)
-static_assert(sizeof(DatRecord) == DAT_RECORD_SIZE);
 
 // The flags byte of one input entry.
 std::uint8_t DatFlags(const LogEntry& entry);
 // The record of one input entry at the given time.
 DatRecord MakeDatRecord(std::int32_t time, const LogEntry& entry);
 
-// The file's bytes of a record and back, independent of the machine's byte order.
+// The record's 15 bytes in the file and back, independent of the machine's byte order:
+// time (4), flags (1), serial (2), value1 to value4 (2 each).
 void EncodeDatRecord(const DatRecord& record, std::uint8_t (&bytes)[DAT_RECORD_SIZE]);
 DatRecord DecodeDatRecord(const std::uint8_t* pBytes);
 

@@ -3,7 +3,6 @@
 #include "app/AppCore.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -60,7 +59,8 @@ bool CDatTable::Load(const std::string& strPath, CAppCore& core,
     if (fd < 0)
         return fail();
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    // Only a regular file has a length to take the records from.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return fail();
     }
@@ -70,7 +70,10 @@ bool CDatTable::Load(const std::string& strPath, CAppCore& core,
         return false;
     }
     const auto nCount = static_cast<std::size_t>(nWhole);
-    // Plain arrays, neither zeroed nor grown: the file's bytes go straight into place.
+    // The records are a plain array, not zeroed: the file's bytes are read into its tail and
+    // spread out from the front, each record decoded before its place is written, so no
+    // second copy of the file is ever held.
+    static_assert(sizeof(DatRecord) >= DAT_RECORD_SIZE);
     m_pRecords.reset(new (std::nothrow) DatRecord[nCount]);
     m_pVisible.reset(new (std::nothrow) std::uint8_t[nCount]);
     if (!m_pRecords || !m_pVisible) {
@@ -78,21 +81,24 @@ bool CDatTable::Load(const std::string& strPath, CAppCore& core,
         Drop();
         return false;
     }
+    auto* const pFileBytes = reinterpret_cast<std::uint8_t*>(m_pRecords.get()) +
+                             nCount * (sizeof(DatRecord) - DAT_RECORD_SIZE);
     const long long nRead =
-        ReadUpTo(fd, reinterpret_cast<char*>(m_pRecords.get()), nCount * DAT_RECORD_SIZE);
+        ReadUpTo(fd, reinterpret_cast<char*>(pFileBytes), nCount * DAT_RECORD_SIZE);
     close(fd);
     if (nRead < 0)
         return fail();
     // A file that shrank since its length was taken gives fewer records.
     m_nCount = static_cast<int>(static_cast<std::size_t>(nRead) / DAT_RECORD_SIZE);
+    for (int i = 0; i < m_nCount; ++i)
+        m_pRecords[i] = DecodeDatRecord(pFileBytes + static_cast<std::size_t>(i) * DAT_RECORD_SIZE);
 
-    if constexpr (std::endian::native != std::endian::little) {
-        for (int i = 0; i < m_nCount; ++i)
-            m_pRecords[i] = DecodeDatRecord(reinterpret_cast<const std::uint8_t*>(&m_pRecords[i]));
-    }
+    // Files are mostly appended in time order; those need no sort at all. Others take the
+    // standard stable sort, whose merge buffer holds half the records for the time of the
+    // sort (an index sort needs less memory but, touching the records at random, is three
+    // times slower).
     DatRecord* const pBegin = m_pRecords.get();
     DatRecord* const pEnd = pBegin + m_nCount;
-    // Files are mostly appended in time order; those need no sort at all.
     if (!std::is_sorted(pBegin, pEnd, EarlierThan))
         std::stable_sort(pBegin, pEnd, EarlierThan);
     MarkVisible();

@@ -166,8 +166,7 @@ std::string FormatTxtLine(const LogRecord& record, int nInput) {
         for (int i = 0; i < 4; ++i)
             column(NO_VALUE);
         column(e.pValid ? PressureText(e.p1, e.formatA, e.formatB) : std::string(NO_VALUE));
-        column(e.pValid && !bPc ? PressureText(e.p2, e.formatA, e.formatB)
-                                : std::string(NO_VALUE));
+        column(e.pValid && !bPc ? PressureText(e.p2, e.formatA, e.formatB) : std::string(NO_VALUE));
     }
     line += "\r\n";
     return line;

@@ -89,7 +89,9 @@ CAcquisitionCycle::Outcome CAcquisitionCycle::WaitReply() {
     return REPLY_NONE;
 }
 
-void CAcquisitionCycle::SetCommunicationLost() { m_c.m_bCommunicationOk.store(false); }
+void CAcquisitionCycle::SetCommunicationLost() {
+    m_c.m_bCommunicationOk.store(false);
+}
 
 bool CAcquisitionCycle::StepGetId() {
     VersionInfo version;
@@ -307,7 +309,7 @@ void CAcquisitionCycle::SetIndicatorVisible(bool bVisible) {
 bool CAcquisitionCycle::IsNewRecord(const LogRecord& record) const {
     if (!record.valid || record.number < 0 || record.number >= LOG_MEMORY_RECORDS)
         return false;
-    const DeviceDate date{record.year, record.month, record.day,
+    const DeviceDate date{record.year, record.month,  record.day,
                           record.hour, record.minute, record.second};
     DeviceDate clock;
     {
@@ -325,6 +327,6 @@ void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
         return;
     // A record whose file write failed is not remembered: the next pass writes it again.
     if (m_c.m_writer.WriteDat(record, false).code == LS_OK)
-        m_c.m_savedDates[record.number] = {record.year, record.month, record.day,
+        m_c.m_savedDates[record.number] = {record.year, record.month,  record.day,
                                            record.hour, record.minute, record.second};
 }

@@ -43,7 +43,9 @@ long long DateDiff(const DeviceDate& a, const DeviceDate& b) {
     return 0;
 }
 
-CConcentrator::~CConcentrator() { CConcentrator::Close(); }
+CConcentrator::~CConcentrator() {
+    CConcentrator::Close();
+}
 
 LinkStatus CConcentrator::Start(CAppCore& core, const std::string& strName,
                                 const std::string (&inputNames)[INPUT_COUNT],

@@ -1,0 +1,230 @@
+#include "app/Config.h"
+
+#include "app/AppCore.h"
+#include "app/CodePage.h"
+#include "app/IniFile.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+protected:
+    CTempFolder m_folder;
+    std::string m_strPath = m_folder / "orvexcfg.ini";
+};
+
+// The first start writes the general settings, the port sections and "Valid" in this order;
+// the file then holds GLOBAL with its five keys and eight port sections in port order.
+TEST_F(ConfigTest, FirstConfigurationFileHasItsExactKeyOrder) {
+    {
+        CIniFile store;
+        ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+        EXPECT_FALSE(IsConfigValid(store));
+        WriteGeneralSettings(store, FirstRunSettings("/home/anna"));
+        PortConfig ports[CFG_PORT_COUNT];
+        for (int n = 1; n <= CFG_PORT_COUNT; ++n)
+            ports[n - 1] = FirstRunPortConfig(n);
+        ports[0].bDeclared = true;
+        ports[0].strName = "Chłodnia";
+        ports[0].strInputNames[2] = "Próbka ż";
+        WritePortConfigs(store, ports);
+        MarkConfigValid(store);
+    }
+    std::string expected = "[GLOBAL]\r\n"
+                           "Path=/home/anna/orvex\r\n"
+                           "Log=0\r\n"
+                           "Kamso=0\r\n"
+                           "LogPeriod=60\r\n"
+                           "Valid=Ok\r\n"
+                           "[COM1]\r\n"
+                           "COM1=1\r\n"
+                           "COM1-Name=Chłodnia\r\n"
+                           "COM1-01=We01\r\n"
+                           "COM1-02=We02\r\n"
+                           "COM1-03=Próbka ż\r\n"
+                           "COM1-04=We04\r\n"
+                           "COM1-05=We05\r\n"
+                           "COM1-06=We06\r\n"
+                           "COM1-07=We07\r\n"
+                           "COM1-08=We08\r\n"
+                           "COM1-09=We09\r\n"
+                           "COM1-10=We10\r\n"
+                           "COM1-11=We11\r\n"
+                           "COM1-12=We12\r\n"
+                           "COM1-13=We13\r\n"
+                           "COM1-14=We14\r\n"
+                           "COM1-15=We15\r\n"
+                           "COM1-16=We16\r\n"
+                           "COM1-Device=/dev/ttyS0\r\n";
+    for (int n = 2; n <= CFG_PORT_COUNT; ++n) {
+        char line[64];
+        std::snprintf(line, sizeof line, "[COM%d]\r\nCOM%d=0\r\nCOM%d-Name=\r\n", n, n, n);
+        expected += line;
+        for (int i = 1; i <= 16; ++i) {
+            std::snprintf(line, sizeof line, "COM%d-%02d=We%02d\r\n", n, i, i);
+            expected += line;
+        }
+        std::snprintf(line, sizeof line, "COM%d-Device=/dev/ttyS%d\r\n", n, n - 1);
+        expected += line;
+    }
+    const std::string bytes = ReadBytes(m_strPath);
+    EXPECT_EQ(bytes, Cp1250FromUtf8(expected));
+    EXPECT_NE(bytes.find("COM1-Name=Ch\xB3odnia\r\n"), std::string::npos);
+
+    CIniFile store;
+    ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+    EXPECT_TRUE(IsConfigValid(store));
+}
+
+TEST_F(ConfigTest, GeneralSettingsReadWithDefaultsAndCLibraryNumbers) {
+    struct Case {
+        const char* pszFile;
+        GeneralSettings expected;
+    } cases[] = {
+        {"", {"", false, false, 60}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nKamso=1\r\nLogPeriod=300\r\n",
+         {"/data", true, true, 300}},
+        // Hand-edited values: a non-number reads as 0, leading digits count, a short period
+        // is kept as it is.
+        {"[global]\r\nkamso=yes\r\nLOG=2\r\nLogPeriod=5\r\n", {"", true, false, 5}},
+        {"[GLOBAL]\r\nLogPeriod=abc\r\n", {"", false, false, 0}},
+        {"[GLOBAL]\r\nLogPeriod=42s ;sekundy\r\n", {"", false, false, 42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszFile);
+        WriteBytes(m_strPath, c.pszFile);
+        CIniFile store;
+        ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+        const GeneralSettings settings = ReadGeneralSettings(store);
+        EXPECT_EQ(settings.strDataPath, c.expected.strDataPath);
+        EXPECT_EQ(settings.bPcLogging, c.expected.bPcLogging);
+        EXPECT_EQ(settings.bHidePromo, c.expected.bHidePromo);
+        EXPECT_EQ(settings.nLogPeriod, c.expected.nLogPeriod);
+    }
+}
+
+TEST_F(ConfigTest, ValidIsAnyNonEmptyText) {
+    for (const auto& [pszFile, bValid] : {std::pair{"", false},
+                                          {"[GLOBAL]\r\nValid=\r\n", false},
+                                          {"[GLOBAL]\r\nValid=Ok\r\n", true},
+                                          {"[GLOBAL]\r\nValid=nie\r\n", true}}) {
+        WriteBytes(m_strPath, pszFile);
+        CIniFile store;
+        ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+        EXPECT_EQ(IsConfigValid(store), bValid) << pszFile;
+    }
+}
+
+TEST_F(ConfigTest, RecordingPeriodIsKeptAsRead) {
+    CAppCore core;
+    for (const int nPeriod : {60, 10, 5, 1, 0, -30}) {
+        core.ApplyGeneralSettings({"/data", true, false, nPeriod});
+        EXPECT_EQ(core.m_nLogPeriod, nPeriod);
+        EXPECT_EQ(core.GetGeneralSettings().nLogPeriod, nPeriod);
+    }
+}
+
+TEST_F(ConfigTest, PortSectionsReadWithDefaultsAndWrittenBackNormalised) {
+    WriteBytes(m_strPath, "[COM3]\r\n"
+                          "COM3=2\r\n"
+                          "COM3-Name=\r\n"
+                          "COM3-05=Piec\r\n"
+                          "[COM4]\r\n"
+                          "COM4=1\r\n"
+                          "COM4-Device=/dev/ttyUSB0\r\n"
+                          "[COM5]\r\n"
+                          "COM5=x\r\n"
+                          "COM5-Device=\r\n");
+    CIniFile store;
+    ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+    PortConfig ports[CFG_PORT_COUNT];
+    for (int n = 1; n <= CFG_PORT_COUNT; ++n)
+        ports[n - 1] = ReadPortConfig(store, n);
+
+    EXPECT_FALSE(ports[0].bDeclared);
+    EXPECT_EQ(ports[0].strDevice, "/dev/ttyS0");
+    // Any number other than 0 declares the port; an empty name stays empty.
+    EXPECT_TRUE(ports[2].bDeclared);
+    EXPECT_EQ(ports[2].strName, "");
+    EXPECT_EQ(ports[2].strInputNames[4], "Piec");
+    EXPECT_EQ(ports[2].strInputNames[0], "");
+    EXPECT_EQ(ports[2].strDevice, "/dev/ttyS2");
+    EXPECT_TRUE(ports[3].bDeclared);
+    EXPECT_EQ(ports[3].strDevice, "/dev/ttyUSB0");
+    EXPECT_FALSE(ports[4].bDeclared);
+    EXPECT_EQ(ports[4].strDevice, "/dev/ttyS4");
+
+    WritePortConfigs(store, ports);
+    store.Save(false);
+    const std::string bytes = ReadBytes(m_strPath);
+    EXPECT_NE(bytes.find("[COM3]\r\nCOM3=1\r\nCOM3-Name=\r\nCOM3-05=Piec\r\nCOM3-01=\r\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("COM5=0\r\nCOM5-Device=/dev/ttyS4\r\n"), std::string::npos);
+    for (int n = 1; n <= CFG_PORT_COUNT; ++n) {
+        const PortConfig again = ReadPortConfig(store, n);
+        EXPECT_EQ(again.bDeclared, ports[n - 1].bDeclared);
+        EXPECT_EQ(again.strDevice, ports[n - 1].strDevice);
+    }
+}
+
+TEST_F(ConfigTest, ConfigFileLivesBesideTheProgramWhenItsFolderIsWritable) {
+    const std::string strExe = m_folder / "bin";
+    ASSERT_EQ(mkdir(strExe.c_str(), 0755), 0);
+    const std::string strXdg = m_folder / "xdg";
+    EXPECT_EQ(LocateConfigFile(strExe, strXdg.c_str(), "/nonexistent"), strExe + "/orvexcfg.ini");
+    EXPECT_FALSE(Exists(strXdg));
+}
+
+TEST_F(ConfigTest, ConfigFileGoesToTheUserConfigFolderOtherwise) {
+    const std::string strExe = m_folder / "bin";
+    ASSERT_EQ(mkdir(strExe.c_str(), 0555), 0);
+    const std::string strXdg = m_folder / "xdg";
+    const std::string strHome = m_folder / "home";
+    ASSERT_EQ(mkdir(strHome.c_str(), 0755), 0);
+    CPermissionsApply permissions;
+
+    EXPECT_EQ(LocateConfigFile(strExe, strXdg.c_str(), strHome.c_str()),
+              strXdg + "/orvex/orvexcfg.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(strXdg + "/orvex"));
+    // A relative or empty XDG_CONFIG_HOME is ignored.
+    for (const char* pszXdg : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+        EXPECT_EQ(LocateConfigFile(strExe, pszXdg, strHome.c_str()),
+                  strHome + "/.config/orvex/orvexcfg.ini");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(strHome + "/.config/orvex"));
+    EXPECT_EQ(LocateConfigFile(strExe, nullptr, nullptr), "");
+    EXPECT_EQ(LocateConfigFile("", nullptr, strHome.c_str()),
+              strHome + "/.config/orvex/orvexcfg.ini");
+}
+
+TEST_F(ConfigTest, DataFolderCheckCreatesOneFolderOnly) {
+    const std::string strExisting = m_folder / "existing";
+    ASSERT_EQ(mkdir(strExisting.c_str(), 0755), 0);
+    const std::string strFile = m_folder / "file";
+    WriteBytes(strFile, "x");
+
+    EXPECT_TRUE(EnsureDataFolder(strExisting));
+    EXPECT_TRUE(EnsureDataFolder(m_folder / "new"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "new"));
+    EXPECT_FALSE(EnsureDataFolder(m_folder / "a/b"));
+    EXPECT_FALSE(Exists(m_folder / "a"));
+    EXPECT_FALSE(EnsureDataFolder(""));
+    EXPECT_FALSE(EnsureDataFolder(strFile));
+}
+
+TEST_F(ConfigTest, DataPathIsSharedAsAWholeCopy) {
+    CAppCore core;
+    EXPECT_EQ(core.GetDataPath(), "");
+    core.SetDataPath("/home/anna/orvex");
+    std::string copy = core.GetDataPath();
+    core.SetDataPath("/srv/inne");
+    EXPECT_EQ(copy, "/home/anna/orvex");
+    EXPECT_EQ(core.GetDataPath(), "/srv/inne");
+}
+
+} // namespace

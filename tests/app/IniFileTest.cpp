@@ -1,0 +1,352 @@
+#include "app/IniFile.h"
+
+#include "app/CodePage.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A hand-kept file: lines before the first header, comments, blank lines, a duplicate key
+// in two letter cases, spaces around "=", a header directly followed by another, a lone LF,
+// a line without "=", a line starting with "=", a repeated section, Polish names.
+constexpr std::string_view HAND_KEPT_UTF8 = "; ustawienia programu\r\n"
+                                            "\r\n"
+                                            "[GLOBAL]\r\n"
+                                            "Path=/home/anna/orvex ;dane\r\n"
+                                            "path=/home/anna/pomiary\r\n"
+                                            "Log=1\r\n"
+                                            "LogPeriod = 60\r\n"
+                                            "LogPeriod=120\r\n"
+                                            "Kamso=tak\r\n"
+                                            "Valid=Ok\r\n"
+                                            "[PUSTA]\r\n"
+                                            "[COM1]\n"
+                                            "COM1=2\r\n"
+                                            "COM1-Name=Hala główna;stara nazwa\r\n"
+                                            "COM1-01=Wejście żółte\r\n"
+                                            "notatka bez znaku równości\r\n"
+                                            "=początek od znaku równości\r\n"
+                                            "\r\n"
+                                            "[COM1]\r\n"
+                                            "COM1=0\r\n"
+                                            "[Łódź]\r\n"
+                                            "X=a;b;c\r\n";
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteBytes(m_strPath, Cp1250FromUtf8(HAND_KEPT_UTF8)); }
+
+    bool OpenStore(CIniFile& store, bool bIgnoreCase = true) {
+        return store.Open(m_strPath, true, true, bIgnoreCase, false);
+    }
+
+    CTempFolder m_folder;
+    std::string m_strPath = m_folder / "orvexcfg.ini";
+};
+
+TEST_F(IniFileTest, FileHoldsCodePage1250) {
+    const std::string bytes = ReadBytes(m_strPath);
+    EXPECT_NE(bytes.find("COM1-Name=Hala g\xB3\xF3wna"), std::string::npos);
+    EXPECT_NE(bytes.find("[\xA3\xF3\x64\x9F]"), std::string::npos);
+}
+
+TEST_F(IniFileTest, LookupsFollowTheFileRules) {
+    CIniFile store;
+    ASSERT_TRUE(OpenStore(store));
+    struct Case {
+        const char* pszSection;
+        const char* pszKey;
+        const char* pszExpected;
+    } cases[] = {
+        // The later of two entries wins; letter case of A-Z does not count.
+        {"GLOBAL", "Path", "/home/anna/pomiary"},
+        {"global", "LOGPERIOD", "120"},
+        // Nothing is trimmed: the key with a space is a key of its own.
+        {"GLOBAL", "LogPeriod ", " 60"},
+        {"GLOBAL", "Kamso", "tak"},
+        // The first of two sections of one name is the one read.
+        {"COM1", "COM1", "2"},
+        // Everything from the last ";" on is a comment.
+        {"COM1", "COM1-Name", "Hala główna"},
+        {"Łódź", "X", "a;b"},
+        {"COM1", "COM1-01", "Wejście żółte"},
+        // A line without "=" is a key with an empty value; one starting with "=" has an
+        // empty key.
+        {"COM1", "notatka bez znaku równości", ""},
+        {"COM1", "", ""},
+        // Lines before the first header belong to the section without a name.
+        {"", "; ustawienia programu", ""},
+        // Letters beyond A-Z are compared exactly.
+        {"łÓDŹ", "X", "(default;x)"},
+        // A header followed by another header names no section.
+        {"PUSTA", "", "(default;x)"},
+        {"GLOBAL", "Missing", "(default;x)"},
+        {"NoSuchSection", "Path", "(default;x)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pszSection) + " / " + c.pszKey);
+        EXPECT_EQ(store.GetString(c.pszSection, c.pszKey, "(default;x)"), c.pszExpected);
+    }
+}
+
+TEST_F(IniFileTest, PathWithTrailingCommentKeepsTheSpaceBeforeIt) {
+    WriteBytes(m_strPath, "[GLOBAL]\r\nPath=/home/anna/orvex ;dane\r\n");
+    CIniFile store;
+    ASSERT_TRUE(OpenStore(store));
+    EXPECT_EQ(store.GetString("GLOBAL", "Path", ""), "/home/anna/orvex ");
+}
+
+TEST_F(IniFileTest, WithoutIgnoreCaseNamesMustMatchExactly) {
+    CIniFile store;
+    ASSERT_TRUE(OpenStore(store, false));
+    EXPECT_EQ(store.GetString("global", "Log", "-"), "-");
+    EXPECT_EQ(store.GetString("GLOBAL", "Path", "-"), "/home/anna/orvex ");
+    EXPECT_EQ(store.GetString("GLOBAL", "path", "-"), "/home/anna/pomiary");
+}
+
+TEST_F(IniFileTest, RunWithoutChangesLeavesTheFileByteForByte) {
+    const std::string before = ReadBytes(m_strPath);
+    {
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        store.GetString("GLOBAL", "Path", "");
+        store.SetString("GLOBAL", "Log", "1"); // the same value
+        store.SetString("COM1", "COM1-01", "Wejście żółte");
+        EXPECT_FALSE(store.IsModified());
+        EXPECT_EQ(store.Save(false), "");
+    }
+    EXPECT_EQ(ReadBytes(m_strPath), before);
+}
+
+TEST_F(IniFileTest, SaveChangesOnlyWhatTheFileRulesChange) {
+    {
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        store.SetString("GLOBAL", "PATH", "/srv/orvex"); // replaces the later entry
+        store.SetString("GLOBAL", "Valid", "OK");        // a change of letter case only
+        store.SetString("COM1", "COM1", "1");            // the first COM1 section
+        store.SetString("PUSTA", "Klucz", "wartość");    // the vanished section comes back
+        store.SetString("COM1", "COM1-Device", "/dev/ttyUSB0");
+        EXPECT_TRUE(store.IsModified());
+    }
+    // Line ends become CR LF, lines without "=" gain one, a line starting with "=" loses it,
+    // the header without entries is gone; the rest is as it was.
+    constexpr std::string_view expected = "; ustawienia programu=\r\n"
+                                          "\r\n"
+                                          "[GLOBAL]\r\n"
+                                          "Path=/home/anna/orvex ;dane\r\n"
+                                          "path=/srv/orvex\r\n"
+                                          "Log=1\r\n"
+                                          "LogPeriod = 60\r\n"
+                                          "LogPeriod=120\r\n"
+                                          "Kamso=tak\r\n"
+                                          "Valid=OK\r\n"
+                                          "[COM1]\r\n"
+                                          "COM1=1\r\n"
+                                          "COM1-Name=Hala główna;stara nazwa\r\n"
+                                          "COM1-01=Wejście żółte\r\n"
+                                          "notatka bez znaku równości=\r\n"
+                                          "początek od znaku równości\r\n"
+                                          "\r\n"
+                                          "COM1-Device=/dev/ttyUSB0\r\n"
+                                          "[COM1]\r\n"
+                                          "COM1=0\r\n"
+                                          "[Łódź]\r\n"
+                                          "X=a;b;c\r\n"
+                                          "[PUSTA]\r\n"
+                                          "Klucz=wartość\r\n";
+    EXPECT_EQ(ReadBytes(m_strPath), Cp1250FromUtf8(expected));
+}
+
+TEST_F(IniFileTest, NameWithSemicolonIsWrittenWholeAndReadCut) {
+    CIniFile store;
+    ASSERT_TRUE(OpenStore(store));
+    store.SetString("COM2", "COM2-Name", "Hala;A");
+    EXPECT_EQ(store.GetString("COM2", "COM2-Name", ""), "Hala");
+    store.Save(false);
+    EXPECT_NE(ReadBytes(m_strPath).find("[COM2]\r\nCOM2-Name=Hala;A\r\n"), std::string::npos);
+}
+
+TEST_F(IniFileTest, MissingFileWithoutCreateLeavesTheStoreEmptyAndClosed) {
+    const std::string strMissing = m_folder / "missing.ini";
+    CIniFile store;
+    EXPECT_FALSE(store.Open(strMissing, true, false, true, false));
+    EXPECT_EQ(store.GetPath(), "");
+    EXPECT_EQ(store.GetString("GLOBAL", "Valid", "none"), "none");
+    store.SetString("GLOBAL", "Valid", "Ok");
+    EXPECT_EQ(store.GetString("GLOBAL", "Valid", "none"), "Ok");
+    EXPECT_EQ(store.Save(false), "");
+    EXPECT_FALSE(Exists(strMissing));
+}
+
+TEST_F(IniFileTest, MissingFileWithCreateIsCreatedEmptyAtOnce) {
+    const std::string strNew = m_folder / "new.ini";
+    CIniFile store;
+    ASSERT_TRUE(store.Open(strNew, true, true, true, false));
+    EXPECT_TRUE(Exists(strNew));
+    EXPECT_EQ(ReadBytes(strNew), "");
+    EXPECT_EQ(store.GetString("GLOBAL", "Valid", ""), "");
+}
+
+TEST_F(IniFileTest, SecondOpenSavesTheFirstFile) {
+    const std::string strOther = m_folder / "other.ini";
+    WriteBytes(strOther, "[A]\r\nb=c\r\n");
+    CIniFile store;
+    ASSERT_TRUE(OpenStore(store));
+    store.SetString("GLOBAL", "Log", "0");
+    ASSERT_TRUE(store.Open(strOther, true, true, true, false));
+    EXPECT_NE(ReadBytes(m_strPath).find("Log=0\r\n"), std::string::npos);
+    EXPECT_FALSE(store.IsModified());
+    EXPECT_EQ(store.GetString("A", "b", ""), "c");
+    EXPECT_EQ(store.GetString("GLOBAL", "Log", "-"), "-");
+}
+
+TEST_F(IniFileTest, BackupNumberFollowsTheLargestNumberEndingARelatedName) {
+    struct Case {
+        std::vector<const char*> existing;
+        const char* pszBackup;
+    } cases[] = {
+        {{}, "orvexcfg.ini.001"},
+        {{"orvexcfg.ini.001", "orvexcfg.ini.007"}, "orvexcfg.ini.008"},
+        {{"orvexcfg.bak"}, "orvexcfg.ini.001"},
+        {{"orvexcfg.ini.1000"}, "orvexcfg.ini.001"},
+        {{"orvexcfg.old.041", "other.ini.099"}, "orvexcfg.ini.042"},
+    };
+    for (const Case& c : cases) {
+        CTempFolder folder;
+        const std::string strPath = folder / "orvexcfg.ini";
+        WriteBytes(strPath, "[A]\r\nk=1\r\n");
+        for (const char* pszName : c.existing)
+            WriteBytes(folder / pszName, "x");
+        CIniFile store;
+        ASSERT_TRUE(store.Open(strPath, false, true, true, true));
+        store.SetString("A", "k", "2");
+        EXPECT_EQ(store.Save(true), folder / c.pszBackup);
+        EXPECT_EQ(ReadBytes(folder / c.pszBackup), "[A]\r\nk=1\r\n");
+    }
+}
+
+TEST_F(IniFileTest, OneBackupPerRunRefreshedBeforeEachSave) {
+    const std::string strBackup = m_strPath + ".001";
+    WriteBytes(m_strPath, "[A]\r\nk=1\r\n");
+    {
+        CIniFile store;
+        ASSERT_TRUE(store.Open(m_strPath, true, true, true, true));
+        store.SetString("A", "k", "2");
+        EXPECT_EQ(store.Save(true), strBackup);
+        store.SetString("A", "k", "3");
+        EXPECT_EQ(store.Save(true), strBackup);
+        EXPECT_EQ(ReadBytes(strBackup), "[A]\r\nk=2\r\n");
+        // The name stays chosen for the object's life, across Clear and Open.
+        store.Clear();
+        ASSERT_TRUE(store.Open(m_strPath, true, true, true, true));
+        store.SetString("A", "k", "4");
+    } // saved with backup at destruction
+    EXPECT_EQ(ReadBytes(strBackup), "[A]\r\nk=3\r\n");
+    EXPECT_EQ(ReadBytes(m_strPath), "[A]\r\nk=4\r\n");
+    EXPECT_FALSE(Exists(m_strPath + ".002"));
+}
+
+TEST_F(IniFileTest, SaveKeepsPermissionsAndLeavesNoTemporaryFile) {
+    ASSERT_EQ(chmod(m_strPath.c_str(), 0640), 0);
+    {
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        store.SetString("GLOBAL", "Log", "0");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(m_strPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(ReadBytes(m_strPath).find("Log=0\r\n"), std::string::npos);
+    int nEntries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        ++nEntries;
+    EXPECT_EQ(nEntries, 1);
+}
+
+TEST_F(IniFileTest, SaveThroughSymbolicLinkReplacesTheFileNotTheLink) {
+    const std::string strLink = m_folder / "link.ini";
+    ASSERT_EQ(symlink(m_strPath.c_str(), strLink.c_str()), 0);
+    {
+        CIniFile store;
+        ASSERT_TRUE(store.Open(strLink, true, true, true, false));
+        store.SetString("GLOBAL", "Log", "0");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(strLink));
+    EXPECT_NE(ReadBytes(m_strPath).find("Log=0\r\n"), std::string::npos);
+}
+
+// The process dies of a full file-size limit part-way through writing the new content:
+// the old file must be there, whole.
+TEST_F(IniFileTest, CrashDuringSaveLeavesTheOldFile) {
+    const std::string before = ReadBytes(m_strPath);
+    CIniFile store;
+    ASSERT_TRUE(store.Open(m_strPath, false, true, true, false));
+    store.SetString("GLOBAL", "Path", std::string(4000, 'x'));
+    const int status = RunInChild([&] {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        store.Save(false);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadBytes(m_strPath), before);
+}
+
+// The disk fills up during the save: nothing is written, the store keeps its changes, and
+// a later save goes through.
+TEST_F(IniFileTest, FullDiskDuringSaveKeepsTheOldFileAndTheChanges) {
+    const std::string before = ReadBytes(m_strPath);
+    CIniFile store;
+    ASSERT_TRUE(store.Open(m_strPath, false, true, true, false));
+    store.SetString("GLOBAL", "Path", std::string(4000, 'x'));
+    const int status = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small{64, 64};
+        setrlimit(RLIMIT_FSIZE, &small);
+        if (!store.Save(false).empty())
+            return 1;
+        if (ReadBytes(m_strPath) != before)
+            return 2;
+        int nEntries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_folder.Path()))
+            ++nEntries;
+        return nEntries == 1 && store.IsModified() ? 0 : 3;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    store.Save(false);
+    EXPECT_EQ(store.GetString("GLOBAL", "Path", ""), std::string(4000, 'x'));
+    EXPECT_NE(ReadBytes(m_strPath).find(std::string(4000, 'x')), std::string::npos);
+}
+
+TEST_F(IniFileTest, UnwritableFolderKeepsTheOldFile) {
+    const std::string before = ReadBytes(m_strPath);
+    CIniFile store;
+    ASSERT_TRUE(store.Open(m_strPath, false, true, true, false));
+    store.SetString("GLOBAL", "Log", "0");
+    ASSERT_EQ(chmod(m_folder.Path().c_str(), 0555), 0);
+    {
+        CPermissionsApply permissions;
+        EXPECT_EQ(store.Save(false), "");
+    }
+    EXPECT_EQ(ReadBytes(m_strPath), before);
+}
+
+TEST_F(IniFileTest, ReadOnlyFileCannotBeOpened) {
+    ASSERT_EQ(chmod(m_strPath.c_str(), 0444), 0);
+    CPermissionsApply permissions;
+    CIniFile store;
+    EXPECT_FALSE(OpenStore(store));
+    EXPECT_EQ(store.GetString("GLOBAL", "Valid", ""), "");
+}
+
+} // namespace

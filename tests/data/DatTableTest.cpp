@@ -1,0 +1,201 @@
+#include "data/DatTable.h"
+
+#include "app/AppCore.h"
+#include "app/CodePage.h"
+#include "data/DatRecord.h"
+#include "data/DataFileWriter.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct Stored {
+    std::int32_t time;
+    std::uint16_t serial;
+};
+
+std::string FileOf(const std::vector<Stored>& records) {
+    std::string bytes;
+    for (const Stored& r : records) {
+        DatRecord record{};
+        record.time = r.time;
+        record.serial = r.serial;
+        std::uint8_t encoded[DAT_RECORD_SIZE];
+        EncodeDatRecord(record, encoded);
+        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+    }
+    return bytes;
+}
+
+class DatTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_core.m_eventLog.Open(m_folder / "raport.log", false)); }
+
+    bool Load(std::string_view bytes) {
+        WriteBytes(m_strPath, bytes);
+        return m_table.Load(m_strPath, m_core, [this] { ++m_nShowLog; });
+    }
+
+    CTempFolder m_folder;
+    std::string m_strPath = m_folder / "K1 - We01.dat";
+    CAppCore m_core;
+    CDatTable m_table;
+    int m_nShowLog = 0;
+};
+
+// Records in time order, equal times in file order; of every run of equal times one record
+// is visible: the first with a serial number, or the last when none has one.
+TEST_F(DatTableTest, OrderAndVisibilityOfRepeatedInstants) {
+    using Shown = std::tuple<std::int32_t, std::uint16_t, bool>;
+    struct Case {
+        const char* pszName;
+        std::vector<Stored> file;
+        std::vector<Shown> loaded;
+    } cases[] = {
+        {"serials 0, 512, 77",
+         {{100, 0}, {100, 512}, {100, 77}},
+         {{100, 0, false}, {100, 512, true}, {100, 77, false}}},
+        {"both serial 0", {{100, 0}, {100, 0}}, {{100, 0, false}, {100, 0, true}}},
+        {"three serial 0",
+         {{100, 0}, {100, 0}, {100, 0}},
+         {{100, 0, false}, {100, 0, false}, {100, 0, true}}},
+        {"a serial first",
+         {{100, 512}, {100, 0}, {100, 77}},
+         {{100, 512, true}, {100, 0, false}, {100, 77, false}}},
+        {"zeros before a serial",
+         {{100, 0}, {100, 0}, {100, 5}},
+         {{100, 0, false}, {100, 0, false}, {100, 5, true}}},
+        {"appended out of order",
+         {{300, 3}, {100, 1}, {200, 2}},
+         {{100, 1, true}, {200, 2, true}, {300, 3, true}}},
+        {"overlapping downloads keep file order within an instant",
+         {{100, 1}, {200, 1}, {50, 9}, {100, 2}, {200, 0}, {100, 3}},
+         {{50, 9, true},
+          {100, 1, true},
+          {100, 2, false},
+          {100, 3, false},
+          {200, 1, true},
+          {200, 0, false}}},
+        {"times before 1970 stored by older files sort first",
+         {{5, 1}, {-5, 2}},
+         {{-5, 2, true}, {5, 1, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(Load(FileOf(c.file)));
+        std::vector<Shown> loaded;
+        for (int i = 0; i < m_table.GetCount(); ++i)
+            loaded.emplace_back(m_table.GetRecord(i).time, m_table.GetRecord(i).serial,
+                                m_table.IsVisible(i));
+        EXPECT_EQ(loaded, c.loaded);
+    }
+    EXPECT_EQ(m_nShowLog, 0);
+    EXPECT_FALSE(m_core.m_bLogWarning);
+}
+
+TEST_F(DatTableTest, TrailingPartialRecordIsIgnored) {
+    ASSERT_TRUE(Load(FileOf({{200, 2}, {100, 1}}) + "partial"));
+    ASSERT_EQ(m_table.GetCount(), 2);
+    EXPECT_EQ(m_table.GetRecord(0).time, 100);
+    EXPECT_EQ(m_table.GetRecord(1).time, 200);
+}
+
+TEST_F(DatTableTest, EmptyOrShortFileLoadsNoRecord) {
+    for (const char* pszBytes : {"", "fourteen bytes"}) {
+        ASSERT_TRUE(Load(pszBytes));
+        EXPECT_EQ(m_table.GetCount(), 0);
+    }
+}
+
+TEST_F(DatTableTest, LoadingAgainReplacesTheRecords) {
+    ASSERT_TRUE(Load(FileOf({{1, 1}, {2, 2}, {3, 3}})));
+    ASSERT_TRUE(Load(FileOf({{7, 7}})));
+    ASSERT_EQ(m_table.GetCount(), 1);
+    EXPECT_EQ(m_table.GetRecord(0).time, 7);
+}
+
+TEST_F(DatTableTest, UnreadableFileIsLoggedAndShown) {
+    ASSERT_TRUE(Load(FileOf({{1, 1}})));
+    const std::string strMissing = m_folder / "Chłodnia - brak.dat";
+    EXPECT_FALSE(m_table.Load(strMissing, m_core, [this] { ++m_nShowLog; }));
+    EXPECT_EQ(m_table.GetCount(), 0);
+    EXPECT_TRUE(m_core.m_bLogWarning);
+    EXPECT_EQ(m_nShowLog, 1);
+    const std::string log = Utf8FromCp1250(ReadBytes(m_folder / "raport.log"));
+    EXPECT_NE(log.find("\tUwaga! Błąd otwarcia pliku: " + strMissing + " (odczyt)\t\r\n"),
+              std::string::npos);
+    // A folder opens but cannot be read as a file.
+    EXPECT_FALSE(m_table.Load(m_folder.Path(), m_core, {}));
+    EXPECT_EQ(m_table.GetCount(), 0);
+}
+
+// What the writer appends, the loader reads back: every field of the record.
+TEST_F(DatTableTest, WrittenRecordsLoadWithEveryField) {
+    setenv("TZ", "Europe/Warsaw", 1);
+    tzset();
+    m_core.SetDataPath(m_folder.Path());
+    std::string names[INPUT_COUNT];
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        names[i] = "We" + std::to_string(i + 1);
+    CDataFileWriter writer;
+    writer.Connect(m_core, "K1", names);
+
+    LogRecord record;
+    record.valid = 1;
+    record.year = 2024;
+    record.month = 1;
+    record.day = 15;
+    record.hour = 8;
+    record.entries[0] = {.present = 1,
+                         .kind = KIND_PRESSURE,
+                         .pValid = 1,
+                         .serial = 40000,
+                         .p1 = -32768,
+                         .p2 = 32767,
+                         .formatA = 1,
+                         .formatB = 0,
+                         .mode = MODE_RNG};
+    ASSERT_EQ(writer.WriteDat(record, false).code, LS_OK);
+    record.hour = 7;
+    ASSERT_EQ(writer.WriteDat(record, false).code, LS_OK);
+
+    ASSERT_TRUE(m_table.Load(m_folder / "K1 - We1.dat", m_core, {}));
+    ASSERT_EQ(m_table.GetCount(), 2);
+    const DatRecord& first = m_table.GetRecord(0);
+    // 2024-01-15 07:00 in Warsaw (winter time) is 06:00 UTC.
+    EXPECT_EQ(first.time, 1705298400);
+    EXPECT_EQ(first.flags, REC_PRESENT | REC_P_VALID | REC_PFMT_A | REC_MODE_RNG | REC_PRESSURE);
+    EXPECT_EQ(first.serial, 40000);
+    EXPECT_EQ(first.value1, -32768);
+    EXPECT_EQ(first.value2, 32767);
+    EXPECT_EQ(first.value3, 0);
+    EXPECT_EQ(first.value4, 0);
+    EXPECT_EQ(m_table.GetRecord(1).time, 1705298400 + 3600);
+    EXPECT_STREQ(DatModeLabel(first.flags), "RNG");
+    EXPECT_EQ(DatPressureDecimals(first.flags), 3);
+}
+
+TEST(DatRecord, ReadersInterpretFlagsInOrderOfPrecedence) {
+    struct Case {
+        std::uint8_t flags;
+        const char* pszMode;
+        int nDecimals;
+    } cases[] = {
+        {0x00, "SMP", 2},
+        {REC_MODE_RNG | REC_MODE_AVG | REC_MODE_PC, "RNG", 2},
+        {REC_MODE_AVG | REC_MODE_PC | REC_PFMT_A, "AVG", 3},
+        {REC_MODE_PC | REC_PFMT_A | REC_PFMT_B, "PC", 1},
+        {REC_PFMT_B, "SMP", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(DatModeLabel(c.flags), c.pszMode) << int(c.flags);
+        EXPECT_EQ(DatPressureDecimals(c.flags), c.nDecimals) << int(c.flags);
+    }
+}
+
+} // namespace

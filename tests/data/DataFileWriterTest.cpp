@@ -1,0 +1,431 @@
+#include "data/DataFileWriter.h"
+
+#include "app/AppCore.h"
+#include "app/CodePage.h"
+#include "data/DatRecord.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using namespace std::string_literals;
+
+// 2024-07-01 12:30:00 in Warsaw (summer time) is 10:30:00 UTC, 1719829800.
+constexpr std::string_view TIME_BYTES = "\x28\x85\x82\x66";
+
+LogRecord MemoryRecord() {
+    LogRecord record;
+    record.number = 5;
+    record.valid = 1;
+    record.year = 2024;
+    record.month = 7;
+    record.day = 1;
+    record.hour = 12;
+    record.minute = 30;
+    record.second = 0;
+    LogEntry* e = record.entries;
+    e[0] = {.present = 1,
+            .kind = KIND_HUMIDITY,
+            .tValid = 1,
+            .rhValid = 1,
+            .serial = 0x12345,
+            .t1 = 231,
+            .t2 = -5,
+            .rh1 = 456,
+            .rh2 = 1000,
+            .mode = MODE_SMP};
+    e[1] = {.present = 1,
+            .kind = KIND_HUMIDITY,
+            .tValid = 1,
+            .rhValid = 0,
+            .serial = 7,
+            .t1 = -300,
+            .rh1 = 999,
+            .mode = MODE_RNG};
+    e[2] = {.present = 1,
+            .kind = KIND_PRESSURE,
+            .pValid = 1,
+            .serial = 512,
+            .p1 = 10132,
+            .p2 = -10132,
+            .formatA = 1,
+            .formatB = 1,
+            .mode = MODE_AVG};
+    // Absent inputs keep their kind and mode; their values are written as they come.
+    e[3] = {
+        .present = 0, .kind = KIND_PRESSURE, .pValid = 1, .p1 = 5, .formatA = 1, .mode = MODE_RNG};
+    e[4] = {.present = 0, .kind = KIND_HUMIDITY, .t1 = 12, .mode = MODE_SMP};
+    e[5] = {.present = 1,
+            .kind = KIND_PRESSURE,
+            .pValid = 0,
+            .serial = 65536 + 3,
+            .p1 = 7,
+            .formatA = 0,
+            .formatB = 1,
+            .mode = MODE_SMP};
+    return record;
+}
+
+class DataFileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Europe/Warsaw", 1);
+        tzset();
+        m_core.SetDataPath(m_folder.Path());
+        ASSERT_TRUE(m_core.m_eventLog.Open(m_strLogPath, false));
+        for (int i = 0; i < INPUT_COUNT; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "We%02d", i + 1);
+            m_names[i] = name;
+        }
+        m_writer.Connect(m_core, "K1", m_names);
+    }
+
+    std::string FilePath(int nInput, bool bPcSide, const char* pszExt) const {
+        return m_folder / ("K1 - " + m_names[nInput] + (bPcSide ? " (PC)" : "") + pszExt);
+    }
+    std::string LogText() const { return Utf8FromCp1250(ReadBytes(m_strLogPath)); }
+    int CountInLog(std::string_view text) const {
+        const std::string log = LogText();
+        int n = 0;
+        for (auto pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1))
+            ++n;
+        return n;
+    }
+
+    CTempFolder m_folder;
+    std::string m_strLogPath = m_folder / "raport.log";
+    CAppCore m_core;
+    std::string m_names[INPUT_COUNT];
+    CDataFileWriter m_writer;
+};
+
+TEST_F(DataFileWriterTest, FileNamesJoinFolderConcentratorInputAndSuffix) {
+    EXPECT_EQ(DataFileName("/home/anna/orvex", "K1", "T3", true, ".dat"),
+              "/home/anna/orvex/K1 - T3 (PC).dat");
+    EXPECT_EQ(DataFileName("/home/anna/orvex", "Chłodnia", "Próbka", false, ".txt"),
+              "/home/anna/orvex/Chłodnia - Próbka.txt");
+    for (const auto& [pszName, bSafe] : {std::pair{"K1", true},
+                                         {"..", true},
+                                         {"Hala ;A", true},
+                                         {"../poza", false},
+                                         {"a/b", false}})
+        EXPECT_EQ(IsSafeFileNamePart(pszName), bSafe) << pszName;
+    EXPECT_FALSE(IsSafeFileNamePart("a\0b"s));
+}
+
+TEST_F(DataFileWriterTest, MemoryRecordGoesToSixteenDatFilesByteForByte) {
+    const LinkStatus status = m_writer.WriteDat(MemoryRecord(), false);
+    EXPECT_EQ(status.code, LS_OK);
+    EXPECT_EQ(status.extra, 0);
+    const std::string t(TIME_BYTES);
+    const std::string expected[] = {
+        t + "\x07\x45\x23\xe7\x00\xfb\xff\xc8\x01\xe8\x03"s,
+        t + "\x0d\x07\x00\xd4\xfe\x00\x00\xe7\x03\x00\x00"s,
+        t + "\xb7\x00\x02\x94\x27\x6c\xd8\x00\x00\x00\x00"s,
+        t + "\x88\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00"s,
+        t + "\x00\x00\x00\x0c\x00\x00\x00\x00\x00\x00\x00"s,
+        t + "\xa1\x03\x00\x07\x00\x00\x00\x00\x00\x00\x00"s,
+        t + "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"s,
+    };
+    for (int i = 0; i < INPUT_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadBytes(FilePath(i, false, ".dat")), expected[std::min(i, 6)]);
+        EXPECT_FALSE(Exists(FilePath(i, true, ".dat")));
+    }
+    // Appending adds a record and rewrites nothing.
+    m_writer.WriteDat(MemoryRecord(), false);
+    EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")), expected[0] + expected[0]);
+    EXPECT_FALSE(m_core.m_bLogWarning);
+}
+
+TEST_F(DataFileWriterTest, PcRecordGoesToPcDatAndTxtFiles) {
+    InputReading inputs[INPUT_COUNT] = {};
+    inputs[0] = {.input = 0,
+                 .kind = KIND_HUMIDITY,
+                 .present = 1,
+                 .serial = 74565,
+                 .rh = 456,
+                 .t = -5,
+                 .dewPoint = -100};
+    inputs[1] = {.input = 1,
+                 .kind = KIND_PRESSURE,
+                 .present = 1,
+                 .formatA = 1,
+                 .formatB = 0,
+                 .serial = 9,
+                 .pressure = 10132};
+    inputs[2] = {.input = 2, .kind = KIND_PRESSURE, .present = 0};
+    const LogRecord record = BuildPcRecord(inputs, 1719829800);
+
+    EXPECT_EQ(m_writer.WriteDat(record, true).code, LS_OK);
+    EXPECT_EQ(m_writer.WriteTxt(record, true).code, LS_OK);
+    const std::string t(TIME_BYTES);
+    EXPECT_EQ(ReadBytes(FilePath(0, true, ".dat")),
+              t + "\x47\x45\x23\xfb\xff\x00\x00\xc8\x01\x00\x00"s);
+    EXPECT_EQ(ReadBytes(FilePath(1, true, ".dat")),
+              t + "\xc7\x09\x00\x94\x27\x00\x00\x00\x00\x00\x00"s);
+    EXPECT_EQ(ReadBytes(FilePath(2, true, ".dat")),
+              t + "\xc0\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"s);
+    EXPECT_EQ(ReadBytes(FilePath(15, true, ".dat")),
+              t + "\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"s);
+
+    const std::string header = "Data i czas\tNr seryjny\tTyp\tT1\tT2\tRH1\tRH2\tP1\tP2\r\n";
+    const std::string humidity =
+        "2024.07.01 12:30:00\t74565\tPC\t-0,5\t----\t45,6\t----\t----\t----\r\n";
+    const std::string pressure =
+        "2024.07.01 12:30:00\t9\tPC\t----\t----\t----\t----\t10,132 \t----\r\n";
+    const std::string absent =
+        "2024.07.01 12:30:00\t----\t----\t----\t----\t----\t----\t----\t----\r\n";
+    EXPECT_EQ(ReadBytes(FilePath(0, true, ".txt")), header + humidity);
+    EXPECT_EQ(ReadBytes(FilePath(1, true, ".txt")), header + pressure);
+    EXPECT_EQ(ReadBytes(FilePath(2, true, ".txt")), header + absent);
+    // The header goes only into a file that did not exist; an existing empty file gets none.
+    WriteBytes(FilePath(3, true, ".txt"), "");
+    m_writer.WriteTxt(record, true);
+    EXPECT_EQ(ReadBytes(FilePath(0, true, ".txt")), header + humidity + humidity);
+    EXPECT_EQ(ReadBytes(FilePath(3, true, ".txt")), absent);
+}
+
+TEST_F(DataFileWriterTest, TxtLinesOfEveryKindFormatAndMode) {
+    const std::string date = "2024.07.01 12:30:00\t";
+    const auto pressure = [](std::int32_t a, std::int32_t b, std::int32_t p1, std::int32_t p2) {
+        return LogEntry{.present = 1,
+                        .kind = KIND_PRESSURE,
+                        .pValid = 1,
+                        .serial = 512,
+                        .p1 = p1,
+                        .p2 = p2,
+                        .formatA = a,
+                        .formatB = b,
+                        .mode = MODE_SMP};
+    };
+    struct Case {
+        const char* pszName;
+        LogEntry entry;
+        const char* pszLine;
+    } cases[] = {
+        {"flags A and B: tenths", pressure(1, 1, 10132, -10132),
+         "512\tSMP\t----\t----\t----\t----\t1013,2 \t-1013,2 \r\n"},
+        {"flag A: thousandths", pressure(1, 0, 10132, -10132),
+         "512\tSMP\t----\t----\t----\t----\t10,132 \t-10,132 \r\n"},
+        {"flag B: whole numbers", pressure(0, 1, 10132, -10132),
+         "512\tSMP\t----\t----\t----\t----\t10132 \t-10132 \r\n"},
+        {"no flag: hundredths", pressure(0, 0, 10132, -5),
+         "512\tSMP\t----\t----\t----\t----\t101,32 \t-0,05 \r\n"},
+        {"pressure not valid",
+         {.present = 1, .kind = KIND_PRESSURE, .pValid = 0, .serial = 1, .p1 = 5, .mode = 1},
+         "1\tRNG\t----\t----\t----\t----\t----\t----\r\n"},
+        {"PC pressure has no second value",
+         {.present = 1,
+          .kind = KIND_PRESSURE,
+          .pValid = 1,
+          .serial = 2,
+          .p1 = 5,
+          .p2 = 6,
+          .formatA = 1,
+          .formatB = 1,
+          .mode = MODE_PC},
+         "2\tPC\t----\t----\t----\t----\t0,5 \t----\r\n"},
+        {"humidity and temperature, validity flags not looked at",
+         {.present = 1,
+          .kind = KIND_HUMIDITY,
+          .serial = 70000,
+          .t1 = 231,
+          .t2 = -5,
+          .rh1 = 0,
+          .rh2 = 1000,
+          .mode = MODE_AVG},
+         "70000\tAVG\t23,1\t-0,5\t0,0\t100,0\t----\t----\r\n"},
+        {"unknown mode",
+         {.present = 1, .kind = KIND_HUMIDITY, .serial = 3, .t1 = -231, .mode = 7},
+         "3\t----\t-23,1\t0,0\t0,0\t0,0\t----\t----\r\n"},
+        {"absent input",
+         {.present = 0, .kind = KIND_HUMIDITY, .serial = 4, .t1 = 1},
+         "----\t----\t----\t----\t----\t----\t----\t----\r\n"},
+    };
+    LogRecord record = MemoryRecord();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        record.entries[9] = c.entry;
+        EXPECT_EQ(FormatTxtLine(record, 9), date + c.pszLine);
+    }
+}
+
+// A user made a data file read-only: that append fails and is logged, the permission is
+// given back, and the next append succeeds.
+TEST_F(DataFileWriterTest, ReadOnlyDataFileFailsOnceIsLoggedAndRecovers) {
+    for (const char* pszExt : {".dat", ".txt"}) {
+        SCOPED_TRACE(pszExt);
+        const bool bDat = std::string_view(pszExt) == ".dat";
+        const std::string strPath = FilePath(4, bDat ? false : true, pszExt);
+        WriteBytes(strPath, "");
+        ASSERT_EQ(chmod(strPath.c_str(), 0444), 0);
+        m_core.m_bLogWarning = false;
+        LinkStatus status;
+        {
+            CPermissionsApply permissions;
+            status = bDat ? m_writer.WriteDat(MemoryRecord(), false)
+                          : m_writer.WriteTxt(MemoryRecord(), true);
+        }
+        EXPECT_EQ(status.code, LS_SYSTEM);
+        EXPECT_EQ(status.extra, EACCES);
+        EXPECT_TRUE(m_core.m_bLogWarning);
+        EXPECT_EQ(CountInLog("\tUwaga! Błąd otwarcia pliku do zapisu: " + strPath + "\t\r\n"), 1);
+        struct stat st {};
+        ASSERT_EQ(stat(strPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0600, 0600u);
+        EXPECT_EQ(ReadBytes(strPath), "");
+        EXPECT_FALSE(ReadBytes(FilePath(5, !bDat, pszExt)).empty());
+
+        CPermissionsApply permissions;
+        EXPECT_EQ((bDat ? m_writer.WriteDat(MemoryRecord(), false)
+                        : m_writer.WriteTxt(MemoryRecord(), true))
+                      .code,
+                  LS_OK);
+        EXPECT_FALSE(ReadBytes(strPath).empty());
+    }
+}
+
+TEST_F(DataFileWriterTest, UnwritableFolderFailsEveryInput) {
+    ASSERT_EQ(chmod(m_folder.Path().c_str(), 0555), 0);
+    CPermissionsApply permissions;
+    const LinkStatus dat = m_writer.WriteDat(MemoryRecord(), false);
+    const LinkStatus txt = m_writer.WriteTxt(MemoryRecord(), true);
+    EXPECT_EQ(dat.code, LS_SYSTEM);
+    EXPECT_EQ(dat.extra, EACCES);
+    EXPECT_EQ(txt.code, LS_SYSTEM);
+    EXPECT_EQ(txt.extra, EACCES);
+    EXPECT_EQ(CountInLog("\tUwaga! Błąd otwarcia pliku do zapisu: "), 32);
+    EXPECT_EQ(CountInLog("K1 - We16.dat\t\r\n"), 1);
+    EXPECT_EQ(CountInLog("K1 - We16 (PC).txt\t\r\n"), 1);
+}
+
+// A "/" in a name would put the file outside the data folder: that input fails like a
+// file that cannot be opened, the others are written.
+TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
+    const std::string strInside = m_folder / "dane";
+    ASSERT_EQ(mkdir(strInside.c_str(), 0755), 0);
+    m_core.SetDataPath(strInside);
+    std::string names[INPUT_COUNT];
+    std::copy(std::begin(m_names), std::end(m_names), names);
+    names[3] = "../poza";
+    m_writer.Connect(m_core, "K1", names);
+
+    const LinkStatus status = m_writer.WriteDat(MemoryRecord(), false);
+    EXPECT_EQ(status.code, LS_SYSTEM);
+    EXPECT_EQ(status.extra, EINVAL);
+    EXPECT_FALSE(Exists(m_folder / "poza.dat"));
+    EXPECT_EQ(
+        CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: " + strInside + "/K1 - ../poza.dat\t"),
+        1);
+    EXPECT_TRUE(Exists(strInside + "/K1 - We05.dat"));
+
+    m_writer.Connect(m_core, "../K1", m_names);
+    EXPECT_EQ(m_writer.WriteTxt(MemoryRecord(), true).extra, EINVAL);
+    EXPECT_EQ(CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: " + strInside + "/../K1 - "), 16);
+    EXPECT_FALSE(Exists(m_folder / "K1 - We01 (PC).txt"));
+}
+
+TEST_F(DataFileWriterTest, EmptyDataFolderFailsInsteadOfWritingToTheRoot) {
+    m_core.SetDataPath("");
+    const LinkStatus status = m_writer.WriteDat(MemoryRecord(), false);
+    EXPECT_EQ(status.code, LS_SYSTEM);
+    EXPECT_EQ(status.extra, ENOENT);
+    EXPECT_FALSE(Exists("/K1 - We01.dat"));
+    EXPECT_EQ(CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: /K1 - We01.dat"), 1);
+}
+
+// A date that cannot be held as seconds since 1970 in 32 bits ends the call at the first
+// input; its file may have been created empty.
+TEST_F(DataFileWriterTest, DateThatCannotBeConvertedEndsTheCall) {
+    for (const int nYear : {1960, 2040}) {
+        SCOPED_TRACE(nYear);
+        CTempFolder folder;
+        m_core.SetDataPath(folder.Path());
+        m_core.m_bLogWarning = false;
+        LogRecord record = MemoryRecord();
+        record.year = nYear;
+        const LinkStatus status = m_writer.WriteDat(record, false);
+        EXPECT_EQ(status.code, LS_SYSTEM);
+        EXPECT_TRUE(m_core.m_bLogWarning);
+        const std::string strFirst = folder / "K1 - We01.dat";
+        EXPECT_EQ(CountInLog("\tUwaga! Błąd konwersji daty przy zapisie do pliku: " + strFirst +
+                             "\t\r\n"),
+                  1);
+        EXPECT_TRUE(Exists(strFirst));
+        EXPECT_EQ(ReadBytes(strFirst), "");
+        EXPECT_FALSE(Exists(folder / "K1 - We02.dat"));
+    }
+}
+
+// The disk fills up in the middle of a record: the torn part is taken back so the records
+// after it still line up, and the failure is reported.
+TEST_F(DataFileWriterTest, FullDiskLeavesNoTornRecord) {
+    ASSERT_EQ(m_writer.WriteDat(MemoryRecord(), false).code, LS_OK);
+    const int status = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_core.m_bLogWarning = false;
+        const LinkStatus result = m_writer.WriteDat(MemoryRecord(), false);
+        if (result.code != LS_SYSTEM || !m_core.m_bLogWarning)
+            return 1;
+        for (int i = 0; i < INPUT_COUNT; ++i) {
+            if (ReadBytes(FilePath(i, false, ".dat")).size() != DAT_RECORD_SIZE)
+                return 2;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DataFileWriterTest, UnconnectedWriterWritesNothing) {
+    CDataFileWriter writer;
+    EXPECT_EQ(writer.WriteDat(MemoryRecord(), false).code, LS_INTERNAL);
+    EXPECT_EQ(writer.WriteTxt(MemoryRecord(), true).code, LS_INTERNAL);
+}
+
+// The acquisition thread and a memory download append to the same files at once: every
+// record and every line stays whole, and a new .txt file gets exactly one header.
+TEST_F(DataFileWriterTest, AppendsFromTwoThreadsStayWhole) {
+    constexpr int RECORDS = 150;
+    const auto append = [this] {
+        for (int i = 0; i < RECORDS; ++i) {
+            m_writer.WriteDat(MemoryRecord(), false);
+            m_writer.WriteTxt(MemoryRecord(), false);
+        }
+    };
+    std::thread acquisition(append);
+    std::thread download(append);
+    acquisition.join();
+    download.join();
+
+    std::uint8_t bytes[DAT_RECORD_SIZE];
+    for (int i = 0; i < INPUT_COUNT; ++i) {
+        const std::string dat = ReadBytes(FilePath(i, false, ".dat"));
+        ASSERT_EQ(dat.size(), 2 * RECORDS * DAT_RECORD_SIZE);
+        EncodeDatRecord(MakeDatRecord(1719829800, MemoryRecord().entries[i]), bytes);
+        for (std::size_t pos = 0; pos < dat.size(); pos += DAT_RECORD_SIZE)
+            ASSERT_EQ(dat.compare(pos, DAT_RECORD_SIZE, reinterpret_cast<const char*>(bytes),
+                                  DAT_RECORD_SIZE),
+                      0);
+        const std::string line = FormatTxtLine(MemoryRecord(), i);
+        std::string expected(TXT_HEADER);
+        for (int n = 0; n < 2 * RECORDS; ++n)
+            expected += line;
+        ASSERT_EQ(ReadBytes(FilePath(i, false, ".txt")), expected);
+    }
+}
+
+} // namespace
