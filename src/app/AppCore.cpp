@@ -1,6 +1,5 @@
 #include "app/AppCore.h"
 
-#include <algorithm>
 #include <utility>
 
 std::string CAppCore::GetDataPath() const {
