@@ -1,0 +1,398 @@
+// The acquisition cycle against a concentrator played by the test, where the exact order of
+// requests and every failure are under the test's control.
+#include "LogBlock.h"
+#include "PseudoTerminal.h"
+#include "ScriptedPeer.h"
+#include "TestFiles.h"
+#include "app/AppCore.h"
+#include "data/DatRecord.h"
+#include "protocol/Concentrator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A concentrator with an empty memory (or the slots a test puts in), answering at once.
+// Hooks let a test change the answer to a request: return a reply, "" for silence, or
+// nothing to answer as usual.
+class CTestDevice {
+public:
+    using Hook = std::function<std::optional<std::string>(const std::string& request, int nth)>;
+
+    explicit CTestDevice(std::string strVersion) : m_strVersion(std::move(strVersion)) {}
+
+    std::string Answer(const std::string& request) {
+        std::unique_lock lock(m_mutex);
+        const int nth = ++m_counts[request];
+        m_requests.push_back(request);
+        m_cv.notify_all();
+        if (m_hook) {
+            Hook hook = m_hook;
+            lock.unlock();
+            if (std::optional<std::string> reply = hook(request, nth))
+                return *reply;
+            lock.lock();
+        }
+        return Normal(request);
+    }
+
+    void SetHook(Hook hook) {
+        std::lock_guard lock(m_mutex);
+        m_hook = std::move(hook);
+    }
+    void PutSlot(int nSlot, const LogBlock& block) {
+        std::lock_guard lock(m_mutex);
+        m_slots[nSlot] = block;
+    }
+    std::vector<std::string> Requests() const {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    // Waits until the request has been seen n times; false after 30 seconds.
+    bool WaitFor(const std::string& request, int n) {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return m_counts[request] >= n; });
+    }
+
+private:
+    std::string Normal(const std::string& request) const {
+        const char code = request[0];
+        const std::string arg = request.substr(1);
+        switch (code) {
+        case 'Z':
+            return ReplyFrame('Z', "ORVEX v" + m_strVersion);
+        case '[':
+            return ReplyFrame('[', "0;2;0;4711");
+        case 'D':
+            return ReplyFrame('D', "2024;05;17;12;30");
+        case 'P':
+            return ReplyFrame('P', "15");
+        case 'Y':
+            return ReplyFrame('Y',
+                              arg + ";128;" + std::to_string(100 + std::stoi(arg)) + ";45.6;21.5");
+        case 'W':
+            return ReplyFrame('W',
+                              arg + ";128;" + std::to_string(200 + std::stoi(arg)) + ";1013.2");
+        case 'K':
+            return ReplyFrame('K', "1");
+        case 'T':
+            return ReplyFrame('T', std::to_string(std::stoi(arg) - 1) + ";0");
+        case 'U': {
+            const int nSlot = std::stoi(arg) - 1;
+            const auto it = m_slots.find(nSlot);
+            const LogBlock block = it != m_slots.end() ? it->second : LogBlock{};
+            return ReplyFrame('U', std::to_string(nSlot) + ";" + AsText(block));
+        }
+        }
+        return {};
+    }
+
+    const std::string m_strVersion;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::map<std::string, int> m_counts;
+    std::vector<std::string> m_requests;
+    std::map<int, LogBlock> m_slots;
+    Hook m_hook;
+};
+
+class AcquisitionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Europe/Warsaw", 1);
+        tzset();
+        ASSERT_EQ(m_pty.Open(), 0);
+        m_core.SetDataPath(m_folder.Path());
+        ASSERT_TRUE(m_core.StartEventLog());
+        for (int i = 0; i < INPUT_COUNT; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "We%02d", i + 1);
+            m_inputNames[i] = name;
+        }
+    }
+
+    void TearDown() override {
+        m_concentrator.Close();
+        m_peer.Stop();
+        m_core.StopEventLog();
+    }
+
+    void StartWith(CTestDevice& device) { StartWith(device, m_concentrator); }
+    void StartWith(CTestDevice& device, CConcentrator& concentrator) {
+        m_peer.Start([&device](const std::string& request) { return device.Answer(request); });
+        ASSERT_EQ(concentrator.Start(m_core, "K1", m_inputNames, "COM1", m_pty.SlavePath()),
+                  (LinkStatus{LS_OK, 0}));
+    }
+
+    ConcentratorReadings Readings() const {
+        ConcentratorReadings readings;
+        m_concentrator.CopyReadings(readings);
+        return readings;
+    }
+
+    static std::vector<DatRecord> DatFile(const std::string& strPath) {
+        const std::string bytes = ReadBytes(strPath);
+        std::vector<DatRecord> records;
+        for (std::size_t i = 0; i + DAT_RECORD_SIZE <= bytes.size(); i += DAT_RECORD_SIZE)
+            records.push_back(
+                DecodeDatRecord(reinterpret_cast<const std::uint8_t*>(bytes.data() + i)));
+        return records;
+    }
+
+    CTempFolder m_folder;
+    CAppCore m_core;
+    std::string m_inputNames[INPUT_COUNT];
+    CPseudoTerminal m_pty;
+    CScriptedPeer m_peer{m_pty};
+    CConcentrator m_concentrator;
+};
+
+std::vector<std::string> Sequence(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<std::string> Numbered(const std::string& code, int nFrom, int nTo) {
+    std::vector<std::string> requests;
+    for (int i = nFrom; i <= nTo; ++i)
+        requests.push_back(code + std::to_string(i));
+    return requests;
+}
+
+struct StartCase {
+    const char* version;
+    std::vector<std::string> expected;
+};
+
+TEST_F(AcquisitionTest, CommandsFromStartUpComeInTheCycleOrder) {
+    const StartCase cases[] = {
+        // Before 1.14 there is no get_extended_info and every input is read as humidity.
+        {"1.13", Sequence({{"Z", "D", "P"},
+                           Numbered("U", 1, 20),
+                           Numbered("Y", 0, 15),
+                           {"K", "T1", "D", "P"},
+                           Numbered("U", 21, 50),
+                           {"D", "P"},
+                           Numbered("Y", 0, 15)})},
+        // From 1.14 the first inputs are pressure inputs, as many as the device reports.
+        {"1.20", Sequence({{"Z", "[", "D", "P"},
+                           Numbered("U", 1, 20),
+                           Numbered("W", 0, 1),
+                           Numbered("Y", 2, 15),
+                           {"K", "T1", "D", "P"},
+                           Numbered("U", 21, 50),
+                           {"D", "P"},
+                           Numbered("W", 0, 1),
+                           Numbered("Y", 2, 15)})},
+    };
+    for (const StartCase& c : cases) {
+        CTestDevice device(c.version);
+        CConcentrator concentrator; // a new object starts reading its memory at slot 0
+        StartWith(device, concentrator);
+        ASSERT_TRUE(device.WaitFor("K", 2)) << c.version;
+        concentrator.Close();
+        m_peer.Stop();
+        const std::vector<std::string> requests = device.Requests();
+        ASSERT_GE(requests.size(), c.expected.size()) << c.version;
+        EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + c.expected.size()),
+                  c.expected)
+            << c.version;
+    }
+}
+
+TEST_F(AcquisitionTest, ReadingsBlockHoldsWhatTheDeviceReported) {
+    CTestDevice device("1.20");
+    StartWith(device);
+    ASSERT_TRUE(device.WaitFor("K", 1));
+    ASSERT_TRUE(device.WaitFor("D", 2)); // the first sweep is complete
+    const ConcentratorReadings r = Readings();
+    EXPECT_TRUE(r.bCommunicationOk);
+    EXPECT_EQ(r.version.minor, 20);
+    EXPECT_EQ(r.pressureInputs, 2);
+    EXPECT_EQ(r.serial, 4711);
+    EXPECT_EQ(r.clock, (DeviceDate{2024, 5, 17, 12, 30, 0}));
+    EXPECT_EQ(r.logPeriod, 15);
+    EXPECT_EQ(r.memoryFill, 0);
+    EXPECT_EQ(r.inputs[1].kind, KIND_PRESSURE);
+    EXPECT_EQ(r.inputs[1].pressure, 10132);
+    EXPECT_EQ(r.inputs[5].kind, KIND_HUMIDITY);
+    EXPECT_EQ(r.inputs[5].serial, 105);
+    EXPECT_EQ(r.inputs[5].rh, 456);
+    EXPECT_EQ(r.inputs[5].dewPoint, 93); // 21.5 degrees at 45.6 %
+}
+
+TEST_F(AcquisitionTest, SweepResumesAtTheInputThatFellSilent) {
+    // Input 5 gets no answer to one whole command (four attempts of 2.5 s), then answers.
+    CTestDevice device("1.13");
+    std::atomic<bool> bOkWhileSilent{true};
+    device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
+        if (request != "Y4")
+            return std::nullopt;
+        if (nth == 5) // the first attempt after the failed command
+            bOkWhileSilent = Readings().bCommunicationOk;
+        return nth <= 4 ? std::optional<std::string>("") : std::nullopt;
+    });
+    StartWith(device);
+    ASSERT_TRUE(device.WaitFor("K", 1));
+    m_concentrator.Close();
+
+    const std::vector<std::string> requests = device.Requests();
+    const auto first = std::find(requests.begin(), requests.end(), "Y4");
+    ASSERT_NE(first, requests.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + 7),
+              (std::vector<std::string>{"Y4", "Y4", "Y4", "Y4", "Y4", "Y5", "Y6"}));
+    EXPECT_FALSE(bOkWhileSilent);
+}
+
+TEST_F(AcquisitionTest, NoisyLineIsRetriedInsteadOfEndingTheCycle) {
+    // Every attempt of one command meets a broken reply (status 7): the cycle must go on.
+    CTestDevice device("1.13");
+    device.SetHook([](const std::string& request, int nth) -> std::optional<std::string> {
+        if (request == "Y3" && nth <= 4)
+            return BrokenReplyFrame('Y', "3;128;1;1;1");
+        return std::nullopt;
+    });
+    StartWith(device);
+    ASSERT_TRUE(device.WaitFor("K", 2));
+    EXPECT_TRUE(device.WaitFor("Y3", 6));
+}
+
+struct RecordingCase {
+    const char* name;
+    int nPeriod;
+    std::vector<std::time_t> sweepEnds; // the PC clock at the end of each sweep
+    std::vector<std::time_t> recorded;  // instants of the PC-side records
+    int nWarnings;
+};
+
+std::time_t LocalTime(int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = 2024 - 1900;
+    tm.tm_mon = 4;
+    tm.tm_mday = 17;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+TEST_F(AcquisitionTest, PcSideRecordsFallOnPeriodBoundaries) {
+    const RecordingCase cases[] = {
+        {"period 60",
+         60,
+         {LocalTime(12, 0, 37), LocalTime(12, 0, 59), LocalTime(12, 1, 0), LocalTime(12, 1, 30),
+          LocalTime(12, 3, 5)},
+         {LocalTime(12, 0, 0), LocalTime(12, 1, 0), LocalTime(12, 3, 0)},
+         0},
+        {"clock set back",
+         60,
+         {LocalTime(12, 0, 37), LocalTime(11, 0, 0), LocalTime(11, 30, 0), LocalTime(12, 0, 10),
+          LocalTime(12, 1, 0)},
+         {LocalTime(12, 0, 0), LocalTime(12, 1, 0)},
+         2},
+        {"period 0 from a hand-edited file",
+         0,
+         {LocalTime(12, 0, 37), LocalTime(12, 1, 30)},
+         {},
+         0},
+    };
+    for (const RecordingCase& c : cases) {
+        CTempFolder folder;
+        m_core.StopEventLog();
+        m_core.SetDataPath(folder.Path());
+        ASSERT_TRUE(m_core.StartEventLog());
+        m_core.m_bPcLogging = true;
+        m_core.m_nLogPeriod = c.nPeriod;
+        m_core.m_bLogWarning = false;
+
+        // The clock moves on when a sweep ends, before the recording decision.
+        std::atomic<std::time_t> now{0};
+        m_concentrator.SetPcClock([&now] { return now.load(); });
+        CTestDevice device("1.13");
+        const std::vector<std::time_t> ends = c.sweepEnds;
+        device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
+            if (request == "K" && nth <= static_cast<int>(ends.size()))
+                now = ends[static_cast<std::size_t>(nth - 1)];
+            return std::nullopt;
+        });
+        StartWith(device);
+        ASSERT_TRUE(device.WaitFor("K", static_cast<int>(ends.size()) + 1)) << c.name;
+        m_concentrator.Close();
+        m_peer.Stop();
+
+        std::vector<std::time_t> recorded;
+        for (const DatRecord& record : DatFile(folder / "K1 - We01 (PC).dat"))
+            recorded.push_back(record.time);
+        EXPECT_EQ(recorded, c.recorded) << c.name;
+        const std::string log = ReadBytes(folder / "raport.log");
+        int nWarnings = 0;
+        for (std::size_t pos = 0; (pos = log.find("Uwaga! B", pos)) != std::string::npos; ++pos)
+            ++nWarnings;
+        EXPECT_EQ(nWarnings, c.nWarnings) << c.name;
+        EXPECT_EQ(m_core.m_bLogWarning.load(), c.nWarnings > 0) << c.name;
+    }
+}
+
+TEST_F(AcquisitionTest, MemoryRecordsAreWrittenOnceAndImplausibleOnesNever) {
+    CTestDevice device("1.13");
+    const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0}; // serial 7, RH 20.0, T 21.5
+    device.PutSlot(0, MakeLogBlock({12, 0, 17, 5, 74}, {probe}));
+    device.PutSlot(1, MakeLogBlock({12, 15, 17, 5, 74}, {probe}));
+    device.PutSlot(2, MakeLogBlock({12, 30, 17, 5, 74}, {probe}));
+    device.PutSlot(3, MakeLogBlock({12, 45, 17, 5, 72}, {probe})); // two years before the clock
+    StartWith(device);
+    // Slot 0 is read in the first chunk and again once the cycle has gone round the memory.
+    ASSERT_TRUE(device.WaitFor("U1", 2));
+    ASSERT_TRUE(device.WaitFor("U5", 2));
+    m_concentrator.Close();
+
+    const std::vector<DatRecord> records = DatFile(m_folder / "K1 - We01.dat");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].time, LocalTime(12, 0, 0));
+    EXPECT_EQ(records[2].time, LocalTime(12, 30, 0));
+    EXPECT_EQ(records[0].serial, 7);
+    EXPECT_EQ(records[0].value1, 215);
+    EXPECT_EQ(DatFile(m_folder / "K1 - We16.dat").size(), 3u);
+}
+
+TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {
+    CTestDevice device("1.13");
+    std::mutex gate;
+    std::condition_variable cv;
+    bool bHeld = false;
+    device.SetHook([&](const std::string& request, int) -> std::optional<std::string> {
+        if (request == "U3") {
+            std::lock_guard lock(gate);
+            bHeld = true;
+            cv.notify_all();
+            return std::string(); // this reply never comes
+        }
+        return std::nullopt;
+    });
+    StartWith(device);
+    {
+        std::unique_lock lock(gate);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return bHeld; }));
+    }
+    EXPECT_EQ(m_concentrator.Close().code, LS_OK); // returns once every thread has ended
+    EXPECT_FALSE(Readings().bCommunicationOk);
+    const std::vector<std::string> requests = device.Requests();
+    EXPECT_EQ(requests.back(), "U3");
+}
+
+} // namespace
