@@ -130,10 +130,11 @@ protected:
     }
 
     void StartWith(CTestDevice& device) { StartWith(device, m_concentrator); }
+    // The port opens first: a terminal whose slave side nobody holds reads as hung up.
     void StartWith(CTestDevice& device, CConcentrator& concentrator) {
-        m_peer.Start([&device](const std::string& request) { return device.Answer(request); });
         ASSERT_EQ(concentrator.Start(m_core, "K1", m_inputNames, "COM1", m_pty.SlavePath()),
                   (LinkStatus{LS_OK, 0}));
+        m_peer.Start([&device](const std::string& request) { return device.Answer(request); });
     }
 
     ConcentratorReadings Readings() const {
@@ -203,8 +204,15 @@ TEST_F(AcquisitionTest, CommandsFromStartUpComeInTheCycleOrder) {
         CTestDevice device(c.version);
         CConcentrator concentrator; // a new object starts reading its memory at slot 0
         StartWith(device, concentrator);
-        ASSERT_TRUE(device.WaitFor("K", 2)) << c.version;
+        const bool bSwept = device.WaitFor("K", 2);
         concentrator.Close();
+        m_peer.Stop();
+        if (!bSwept) {
+            std::string seen;
+            for (const std::string& r : device.Requests())
+                seen += r + " ";
+            FAIL() << c.version << ": " << seen;
+        }
         m_peer.Stop();
         const std::vector<std::string> requests = device.Requests();
         ASSERT_GE(requests.size(), c.expected.size()) << c.version;

@@ -27,7 +27,8 @@ public:
     explicit CScriptedPeer(CPseudoTerminal& pty) : m_pty(pty) {}
     ~CScriptedPeer() { Stop(); }
 
-    // Starts answering afresh: earlier requests are forgotten.
+    // Starts answering afresh: earlier requests are forgotten. Open the slave side first:
+    // while nobody holds it the master reads as hung up, and the peer ends.
     void Start(Responder responder, bool bGateOpen = true);
     void Stop();
     void OpenGate();
