@@ -155,7 +155,9 @@ void CConcentratorSim::RequestControl(const ControlRequest& request) {
         return;
     m_control.push_back(request);
     const std::uint64_t nTicket = ++m_nControlAsked;
-    m_bInterrupt = true;
+    // An unplug cuts short a reply being delayed or sent; a replug waits for it.
+    if (request.bUnplug)
+        m_bInterrupt = true;
     Wake();
     m_cvControl.wait(lock, [&] { return m_nControlDone >= nTicket; });
 }
@@ -163,11 +165,6 @@ void CConcentratorSim::RequestControl(const ControlRequest& request) {
 void CConcentratorSim::Wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
-}
-
-void CConcentratorSim::Trace(const std::string& strLine) {
-    if (m_bTrace)
-        PrintOut(m_strName + " " + strLine);
 }
 
 int CConcentratorSim::OpenTerminal(std::string& strError) {
@@ -180,20 +177,21 @@ int CConcentratorSim::OpenTerminal(std::string& strError) {
     // the port closed, so the master never sees a hang-up and the terminal keeps its
     // settings.
     m_slaveFd = ::open(strSlave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    int error = m_slaveFd < 0 ? errno : 0;
-    // Watching the opens and closes of the terminal tells when the program lets it go.
-    if (error == 0) {
-        m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_watchFd < 0 ||
-            ::inotify_add_watch(m_watchFd, strSlave.c_str(), IN_OPEN | IN_CLOSE) < 0)
-            error = errno;
-    }
-    if (error != 0) {
-        strError = "cannot watch the terminal " + strSlave + ": " + ErrorText(error);
+    if (m_slaveFd < 0) {
+        const int error = errno;
+        strError = "cannot open the terminal " + strSlave + ": " + ErrorText(error);
         CloseTerminal();
         return error;
     }
+    // Watching the opens and closes of the terminal tells when the program lets it go.
     m_nOpeners = 0;
+    m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watchFd < 0 || ::inotify_add_watch(m_watchFd, strSlave.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        PrintError(m_strName + ": cannot watch " + strSlave + " (" + ErrorText(errno) +
+                   "); once the program closes the port, only root can open it again");
+        CloseFd(m_watchFd);
+    }
+    int error;
     if ((error = PlaceLink(m_strLinkPath, strSlave, strError)) != 0) {
         CloseTerminal();
         return error;
@@ -226,10 +224,7 @@ bool CConcentratorSim::RunControl(CRequestReceiver& rx) {
         if (m_bStop)
             return true;
         requests.swap(m_control);
-        // Drained together with clearing the flag: from here on a readable wake-up always
-        // comes with the flag set, so a wait that watches it never spins.
-        std::uint64_t count;
-        [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+        DrainWake();
         m_bInterrupt = false;
     }
     for (const ControlRequest& request : requests) {
@@ -274,10 +269,8 @@ void CConcentratorSim::Serve() {
             PrintError(m_strName + ": stops serving: " + ErrorText(errno));
             break;
         }
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t count;
-            [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof count);
-        }
+        if (fds[0].revents & POLLIN)
+            DrainWake();
         if (m_replugAt && Steady::now() >= *m_replugAt) {
             m_replugAt.reset();
             Plug();
@@ -340,16 +333,16 @@ void CConcentratorSim::ProcessTerminalEvents(CRequestReceiver& rx) {
 
 std::optional<std::string> CConcentratorSim::BuildReply(const DeviceRequest& request,
                                                         std::chrono::milliseconds& delay,
-                                                        bool& bPace) {
+                                                        bool& bPace, std::string& strTrace) {
     std::lock_guard lock(m_mutex);
-    Trace("> " + std::string(1, request.code) + Printable(request.text));
+    strTrace = "> " + std::string(1, request.code) + Printable(request.text);
     if (m_faults.TakeSilence(Steady::now())) {
-        Trace("  (silent)");
+        strTrace += "  (silent)";
         return std::nullopt;
     }
     std::optional<DeviceReply> reply = m_model.Handle(request, m_clock.Now());
     if (!reply) {
-        Trace("  (no reply)");
+        strTrace += "  (no reply)";
         return std::nullopt;
     }
     std::string strNotes;
@@ -378,14 +371,18 @@ std::optional<std::string> CConcentratorSim::BuildReply(const DeviceRequest& req
         strNotes += " (broken checksum)";
     delay = m_faults.Delay();
     bPace = m_faults.Pacing();
-    Trace("< " + ReplyForTrace(code, reply->text) + strNotes);
+    strTrace += "\n" + m_strName + " < " + ReplyForTrace(code, reply->text) + strNotes;
     return EncodeReply(code, reply->text, bBreak);
 }
 
 void CConcentratorSim::Respond(const DeviceRequest& request) {
     std::chrono::milliseconds delay{0};
     bool bPace = false;
-    const std::optional<std::string> frame = BuildReply(request, delay, bPace);
+    std::string strTrace;
+    const std::optional<std::string> frame = BuildReply(request, delay, bPace, strTrace);
+    // Printed outside the lock: a stalled standard output must not hold the device.
+    if (m_bTrace)
+        PrintOut(m_strName + " " + strTrace);
     if (!frame)
         return;
     // Unplugged or stopped while waiting: the reply is never sent.
@@ -394,13 +391,21 @@ void CConcentratorSim::Respond(const DeviceRequest& request) {
     WriteReply(*frame, bPace);
 }
 
+void CConcentratorSim::DrainWake() {
+    // The serving loop looks at the control requests on every turn, so a wake-up taken
+    // here is never lost.
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+}
+
 bool CConcentratorSim::WaitInterrupted(Steady::time_point deadline) {
     while (!m_bInterrupt) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
         if (left.count() <= 0)
             return false;
         pollfd pfd{m_wakeFd, POLLIN, 0};
-        ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) > 0)
+            DrainWake();
     }
     return true;
 }
@@ -418,6 +423,8 @@ bool CConcentratorSim::WriteBytes(const char* pData, std::size_t nLength) {
         // The terminal's buffer is full: wait until it drains or we are interrupted.
         pollfd fds[2] = {{m_pty.MasterFd(), POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
         ::poll(fds, 2, -1);
+        if (fds[1].revents & POLLIN)
+            DrainWake();
         if (m_bInterrupt)
             return false;
     }

@@ -86,12 +86,13 @@ private:
     void ProcessTerminalEvents(CRequestReceiver& rx);
     void Respond(const DeviceRequest& request);
     std::optional<std::string> BuildReply(const DeviceRequest& request,
-                                          std::chrono::milliseconds& delay, bool& bPace);
+                                          std::chrono::milliseconds& delay, bool& bPace,
+                                          std::string& strTrace);
     bool WaitInterrupted(Steady::time_point deadline);
     bool WriteBytes(const char* pData, std::size_t nLength);
     void WriteReply(const std::string& frame, bool bPace);
     void Wake();
-    void Trace(const std::string& strLine);
+    void DrainWake();
 
     const std::string m_strLinkPath;
     const std::string m_strName;
@@ -108,8 +109,8 @@ private:
     std::uint64_t m_nControlAsked = 0;
     std::uint64_t m_nControlDone = 0;
 
-    // Set under the lock when the serving thread has something better to do than wait or
-    // send (stop, unplug); read without it while it waits.
+    // Set under the lock when a reply in progress is to be dropped (stop, unplug); read
+    // without it while the serving thread waits or sends.
     std::atomic<bool> m_bInterrupt{false};
     std::atomic<bool> m_bTrace{false};
     // Readable when the serving thread is asked to look at m_bStop and m_control.
