@@ -12,6 +12,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,11 +111,16 @@ int CConcentratorSim::Start(std::string& strError) {
         CloseFd(m_wakeFd);
         return error;
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_bRunning = true;
+    try {
+        m_thread = std::thread([this] { Serve(); });
+    } catch (const std::system_error& e) {
+        strError = std::string("cannot start its thread: ") + e.what();
+        CloseTerminal();
+        CloseFd(m_wakeFd);
+        return e.code().value();
     }
-    m_thread = std::thread([this] { Serve(); });
+    std::lock_guard lock(m_mutex);
+    m_bRunning = true;
     return 0;
 }
 
