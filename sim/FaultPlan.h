@@ -1,0 +1,47 @@
+#pragma once
+// The faults a simulated concentrator shows on demand: silence, broken checksums, wrong
+// code letters, bad check words in memory records, a delay before replies and pacing at
+// the real line speed. Counts say how many requests or replies a fault takes; FAULT_ALWAYS
+// keeps it on until it is switched off. Not thread-safe; kept under its concentrator's lock.
+
+#include <chrono>
+#include <string>
+
+inline constexpr int FAULT_ALWAYS = -1;
+
+class CFaultPlan {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // No reply to the next nCount requests, or to every request until the given moment.
+    void SilenceRequests(int nCount) { m_nSilentRequests = nCount; }
+    void SilenceUntil(Clock::time_point until) { m_silentUntil = until; }
+    void SetBrokenChecksums(int nCount) { m_nBrokenChecksums = nCount; }
+    void SetWrongCodes(int nCount) { m_nWrongCodes = nCount; }
+    void SetBadCheckWords(int nCount) { m_nBadCheckWords = nCount; }
+    void SetDelay(std::chrono::milliseconds delay) { m_delay = delay; }
+    void SetPacing(bool bPacing) { m_bPacing = bPacing; }
+    void Clear() { *this = CFaultPlan(); }
+
+    // One decision per request or reply; each takes one from its count.
+    bool TakeSilence(Clock::time_point now);
+    bool TakeBrokenChecksum() { return Take(m_nBrokenChecksums); }
+    bool TakeWrongCode() { return Take(m_nWrongCodes); }
+    bool TakeBadCheckWord() { return Take(m_nBadCheckWords); }
+    std::chrono::milliseconds Delay() const { return m_delay; }
+    bool Pacing() const { return m_bPacing; }
+
+    // "none", or the faults in force, for the state report.
+    std::string Describe(Clock::time_point now) const;
+
+private:
+    static bool Take(int& nCount);
+
+    int m_nSilentRequests = 0;
+    Clock::time_point m_silentUntil{};
+    int m_nBrokenChecksums = 0;
+    int m_nWrongCodes = 0;
+    int m_nBadCheckWords = 0;
+    std::chrono::milliseconds m_delay{0};
+    bool m_bPacing = false;
+};
