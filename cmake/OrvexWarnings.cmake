@@ -1,5 +1,10 @@
 # Warnings and sanitizers for every target of the project, set once here.
 add_compile_options(-Wall -Wextra)
+# g++ 12 at -O3 warns about overlapping copies inside "text" + std::string (its bug 105329,
+# a false positive); the warning says nothing about this project's code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
 if(ORVEX_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -389,11 +389,19 @@ void CConcentratorSim::Respond(const DeviceRequest& request) {
     // Printed outside the lock: a stalled standard output must not hold the device.
     if (m_bTrace)
         PrintOut(m_strName + " " + strTrace);
+    // ESC, code, text, ';', two digits and CR went over the line too.
+    m_nLineBytes += request.text.size() + 6;
     if (!frame)
         return;
+    // At the real line speed the request itself took its bytes' time to arrive: the pseudo-
+    // terminal delivered it at once, so that time passes here before the reply.
+    if (bPace)
+        delay += std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::nanoseconds((request.text.size() + 6) * BYTE_NANOSECONDS));
     // Unplugged or stopped while waiting: the reply is never sent.
     if (delay.count() > 0 && WaitInterrupted(Steady::now() + delay))
         return;
+    m_nLineBytes += frame->size();
     WriteReply(*frame, bPace);
 }
 

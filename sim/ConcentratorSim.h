@@ -67,6 +67,9 @@ public:
 
     // Prints every request and reply on standard output.
     void SetTrace(bool bTrace) { m_bTrace = bTrace; }
+    // Bytes of the requests answered and of the replies sent so far: what a real line
+    // would have carried.
+    std::uint64_t LineBytes() const { return m_nLineBytes.load(); }
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -113,6 +116,7 @@ private:
     // without it while the serving thread waits or sends.
     std::atomic<bool> m_bInterrupt{false};
     std::atomic<bool> m_bTrace{false};
+    std::atomic<std::uint64_t> m_nLineBytes{0};
     // Readable when the serving thread is asked to look at m_bStop and m_control.
     int m_wakeFd = -1;
 

@@ -1,0 +1,85 @@
+#pragma once
+// orvexd run as a user runs it: a copy of the program in a folder of its own, its
+// orvexcfg.ini beside it, standard error into a file, SIGTERM to end it.
+
+#include "app/CodePage.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// The configuration of a first start with the concentrator "Chłodnia" (and "K2", "K3", ...)
+// on one port per device, recording every nPeriod seconds; code page 1250, CR LF.
+inline std::string RecorderConfig(const std::string& strData,
+                                  const std::vector<std::string>& devices, int nPeriod = 10) {
+    std::string text = "[GLOBAL]\r\nPath=" + strData +
+                       "\r\nLog=1\r\nKamso=1\r\nLogPeriod=" + std::to_string(nPeriod) +
+                       "\r\nValid=Ok\r\n";
+    for (std::size_t port = 1; port <= devices.size(); ++port) {
+        const std::string n = std::to_string(port);
+        text += "[COM" + n + "]\r\nCOM" + n + "=1\r\nCOM" + n +
+                "-Name=" + (port == 1 ? std::string("Chłodnia") : "K" + n) + "\r\n";
+        for (int i = 1; i <= 16; ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "COM%zu-%02d=We%02d\r\n", port, i, i);
+            text += line;
+        }
+        text += "COM" + n + "-Device=" + devices[port - 1] + "\r\n";
+    }
+    return Cp1250FromUtf8(text);
+}
+
+class CRecorderProcess {
+public:
+    // Copies orvexd into strFolder/bin, where it will look for its orvexcfg.ini.
+    CRecorderProcess(const std::string& strRecorder, const std::string& strFolder)
+        : m_strFolder(strFolder) {
+        std::filesystem::create_directories(strFolder + "/bin");
+        std::filesystem::copy_file(strRecorder, Program(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~CRecorderProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    std::string Program() const { return m_strFolder + "/bin/orvexd"; }
+    std::string Config() const { return m_strFolder + "/bin/orvexcfg.ini"; }
+    std::string ErrorFile() const { return m_strFolder + "/stderr.txt"; }
+
+    void Start() {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(ErrorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDERR_FILENO);
+            execl(Program().c_str(), "orvexd", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    // Waits for the program to end by itself; returns its wait status.
+    int Wait(rusage* pUsage = nullptr) {
+        int status = 0;
+        wait4(m_pid, &status, 0, pUsage);
+        m_pid = -1;
+        return status;
+    }
+
+    // Ends it with SIGTERM; returns its wait status.
+    int Stop(rusage* pUsage = nullptr) {
+        kill(m_pid, SIGTERM);
+        return Wait(pUsage);
+    }
+
+private:
+    std::string m_strFolder;
+    pid_t m_pid = -1;
+};
