@@ -21,20 +21,26 @@ std::string FormatWithPath(const char* pszFormat, const std::string& strPath) {
     return text;
 }
 
-// After an append the owner must be able to read and write the file, so that a file made
-// read-only by a user does not stop the next append.
+// The owner must be able to read and write a data file, so that a file made read-only by a
+// user does not stop the next append. After a failed open the file is reached by its path.
+bool LacksOwnerReadWrite(const struct stat& st) {
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR);
+}
+
 void MakeOwnerWritable(const std::string& strPath) {
     struct stat st {};
-    if (stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+    if (stat(strPath.c_str(), &st) == 0 && LacksOwnerReadWrite(st))
         chmod(strPath.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
 // One write() for the whole record or line. A short write (a full disk) is taken back, so
-// that no torn record shifts every later record of the file. Returns an errno value.
+// that no torn record shifts every later record of the file. The file is left writable for
+// the owner. Returns an errno value.
 int AppendWhole(int fd, std::string_view bytes) {
     struct stat before {};
-    const bool bKnownSize = fstat(fd, &before) == 0;
+    const bool bKnown = fstat(fd, &before) == 0;
+    if (bKnown && LacksOwnerReadWrite(before))
+        fchmod(fd, (before.st_mode & 07777) | S_IRUSR | S_IWUSR);
     ssize_t n;
     do {
         n = write(fd, bytes.data(), bytes.size());
@@ -42,7 +48,7 @@ int AppendWhole(int fd, std::string_view bytes) {
     if (n == static_cast<ssize_t>(bytes.size()))
         return 0;
     const int nError = n < 0 ? errno : ENOSPC;
-    if (n > 0 && bKnownSize && ftruncate(fd, before.st_size) != 0) {
+    if (n > 0 && bKnown && ftruncate(fd, before.st_size) != 0) {
         // Nothing more can be done; the error is reported either way.
     }
     return nError;
@@ -243,7 +249,6 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
         const int nError =
             AppendWhole(fd, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
         close(fd);
-        MakeOwnerWritable(strPath);
         if (nError != 0)
             status = Fail(strPath, nError);
     }
@@ -279,7 +284,6 @@ LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
         text += FormatTxtLine(record, i);
         const int nError = AppendWhole(fd, text);
         close(fd);
-        MakeOwnerWritable(strPath);
         if (nError != 0)
             status = Fail(strPath, nError);
     }

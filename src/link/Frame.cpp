@@ -83,6 +83,38 @@ RxResult CFrameReceiver::Feed(std::uint8_t c) {
     return RX_MORE;
 }
 
+std::size_t CFrameReceiver::MinimumBytesToCome() const {
+    // What a frame still needs at the least after its text: ';', two digits, CR and LF.
+    constexpr std::size_t TAIL = 5;
+    switch (m_state) {
+    case WaitEsc:
+        return 1;
+    case WaitCode:
+        return 1 + TAIL;
+    case WaitLf:
+        return 1;
+    case Body:
+        break;
+    }
+    if (m_bRawBlockReply.load(std::memory_order_relaxed)) {
+        if (m_nBlockPos < 0)
+            return 1 + RX_RAW_BLOCK_SIZE + TAIL;
+        return static_cast<std::size_t>(RX_RAW_BLOCK_SIZE - m_nBlockPos) + TAIL;
+    }
+    // Any ';' among the last three bytes may be the one in front of the digits.
+    const auto hexDigit = [](std::uint8_t c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    const std::uint8_t* last = m_frame + m_count; // the newest byte; m_frame[0] is the code
+    if (m_count >= 1 && last[0] == FRAME_SEPARATOR)
+        return TAIL - 1;
+    if (m_count >= 2 && last[-1] == FRAME_SEPARATOR && hexDigit(last[0]))
+        return TAIL - 2;
+    if (m_count >= 3 && last[-2] == FRAME_SEPARATOR && hexDigit(last[-1]) && hexDigit(last[0]))
+        return TAIL - 3;
+    return TAIL;
+}
+
 void CFrameReceiver::Store(std::uint8_t c) {
     // Bytes beyond the buffer are dropped; such a frame normally fails its checksum.
     if (m_count < RX_MAX_BODY)

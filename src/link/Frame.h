@@ -56,6 +56,9 @@ public:
     // half received when its request timed out goes on being assembled.
     void SetRawBlockReply(bool bRawBlockReply);
     RxResult Feed(std::uint8_t c);
+    // The fewest bytes that must still arrive before the frame in progress can complete, as
+    // its grammar tells: 1 between frames. Lets the reader leave the line alone meanwhile.
+    std::size_t MinimumBytesToCome() const;
 
     // After RX_COMPLETE: the code byte followed by the reply text, NUL where the last ';'
     // stood. A raw-block text may itself hold NUL bytes, so use FrameLength().

@@ -57,7 +57,7 @@ LinkStatus CProtocolLink::HandleReply(CLinkRequest&, const char*, std::size_t) {
 
 void CProtocolLink::SendFrame(const CommandRecord& command, bool bRawBlockReply) {
     m_receiver.SetRawBlockReply(bRawBlockReply);
+    // The whole frame in one write: the driver sends the bytes back to back either way.
     const FrameBytes frame = EncodeFrame(command);
-    for (std::size_t i = 0; i < frame.size; ++i)
-        Write(&frame.data[i], 1);
+    Write(frame.data, frame.size);
 }

@@ -19,11 +19,12 @@ public:
     bool IsOpened() const { return m_bOpened; }
 
     // Called by send handlers on the worker thread. Tells the receiver whether the reply
-    // carries a raw block, then writes the frame one byte per write; a byte that fails to go
-    // out shows up as a missing reply.
+    // carries a raw block, then writes the frame; a frame that fails to go out shows up as a
+    // missing reply.
     void SendFrame(const CommandRecord& command, bool bRawBlockReply);
 
 protected:
+    std::size_t BytesStillExpected() const override { return m_receiver.MinimumBytesToCome(); }
     // Decodes a reply for the request in progress; runs on the reader thread under the
     // current-request lock. This link ignores every frame.
     virtual LinkStatus HandleReply(CLinkRequest& request, const char* pFrame, std::size_t nLength);

@@ -5,9 +5,18 @@ CSerialLink::~CSerialLink() {
 }
 
 LinkStatus CSerialLink::ReadFrame(const char*& pData, std::size_t& nLength) {
-    if (int error = m_port.Read(&m_cReceived, 1))
-        return {LS_PORT_ERROR, error};
-    pData = &m_cReceived;
+    if (m_nReceivedPos == m_nReceivedCount) {
+        // At 9600 baud the bytes still expected cannot be there sooner than this; waking for
+        // each of them would cost a thread switch a byte.
+        const std::size_t nExpected = BytesStillExpected();
+        const auto notBefore =
+            std::chrono::steady_clock::now() + SERIAL_BYTE_TIME * static_cast<long>(nExpected - 1);
+        m_nReceivedPos = 0;
+        m_nReceivedCount = 0;
+        if (int error = m_port.ReadSome(m_received, RX_CHUNK, m_nReceivedCount, notBefore))
+            return {LS_PORT_ERROR, error};
+    }
+    pData = &m_received[m_nReceivedPos++];
     nLength = 1;
     return {LS_OK, 0};
 }
@@ -36,6 +45,7 @@ LinkStatus CSerialLink::Open(const char* pszDevice, int /*nBaudRate*/) {
         m_port.Close();
         return status;
     }
+    m_nReceivedPos = m_nReceivedCount = 0;
     m_bPortOpen = true;
     return {LS_OK, 0};
 }

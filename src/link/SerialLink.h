@@ -20,8 +20,18 @@ public:
     // Closes the port, which ends the reader, and stops the worker.
     virtual LinkStatus Close();
 
+protected:
+    // How many bytes must still arrive before anything can be done with them; the reader
+    // leaves the line alone for that long. 1: take every byte as it comes.
+    virtual std::size_t BytesStillExpected() const { return 1; }
+
 private:
+    static constexpr std::size_t RX_CHUNK = 256;
+
     CSerialPort m_port;
     bool m_bPortOpen = false;
-    char m_cReceived = 0; // reader thread only
+    // What the port gave in one read, handed on a byte at a time; reader thread only.
+    char m_received[RX_CHUNK] = {};
+    std::size_t m_nReceivedPos = 0;
+    std::size_t m_nReceivedCount = 0;
 };

@@ -182,3 +182,50 @@ int CSerialPort::Read(void* pBuffer, std::size_t nLength) {
     Leave();
     return error;
 }
+
+int CSerialPort::WaitUntil(int wakeFd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return 0;
+        pollfd pfd{wakeFd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return ECANCELED;
+        if (ready < 0 && errno != EINTR)
+            return errno;
+    }
+}
+
+int CSerialPort::ReadSome(void* pBuffer, std::size_t nMax, std::size_t& nRead,
+                          std::chrono::steady_clock::time_point notBefore) {
+    nRead = 0;
+    int fd, wakeFd;
+    if (int error = Enter(fd, wakeFd))
+        return error;
+
+    int error = 0;
+    bool bWaited = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, pBuffer, nMax);
+        if (n > 0) {
+            nRead = static_cast<std::size_t>(n);
+            break;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        if (!bWaited) {
+            bWaited = true;
+            if ((error = WaitUntil(wakeFd, notBefore)) != 0)
+                break;
+            continue;
+        }
+        if ((error = WaitReady(fd, wakeFd, POLLIN)) != 0)
+            break;
+    }
+    Leave();
+    return error;
+}

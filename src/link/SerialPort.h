@@ -6,9 +6,13 @@
 // and makes a blocked Read or Write return with an error. The descriptor is closed only
 // after every Read and Write in progress has left, so its number is never reused under them.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+
+// The time one byte takes on the line: 10 bits at 9600 baud.
+inline constexpr std::chrono::microseconds SERIAL_BYTE_TIME{1042};
 
 class CSerialPort {
 public:
@@ -25,6 +29,11 @@ public:
     // gone (an unplugged adapter, a closed terminal), ECANCELED when Close ended the wait.
     int Write(const void* pData, std::size_t nLength);
     int Read(void* pBuffer, std::size_t nLength);
+    // Takes what has arrived, at least one byte and at most nMax. When nothing is there yet
+    // it first lets the line run until notBefore (Close still ends the wait), so that bytes
+    // known to be on their way are taken in one go instead of one wake-up each.
+    int ReadSome(void* pBuffer, std::size_t nMax, std::size_t& nRead,
+                 std::chrono::steady_clock::time_point notBefore);
 
     bool IsOpen() const;
 
@@ -33,6 +42,8 @@ private:
     int Enter(int& fd, int& wakeFd);
     void Leave();
     int WaitReady(int fd, int wakeFd, short events);
+    // Sleeps until the deadline; ECANCELED when Close ends the wait first.
+    static int WaitUntil(int wakeFd, std::chrono::steady_clock::time_point deadline);
     int ApplyLineSettings(int fd);
 
     mutable std::mutex m_mutex;
