@@ -190,3 +190,43 @@ TEST(CFrameReceiver, FrameHalfReceivedAcrossARequestKeepsAssembling) {
 }
 
 } // namespace
+
+namespace {
+
+struct HintCase {
+    const char* name;
+    bool bRawBlock;
+    Bytes prefix;
+    std::size_t expected;
+};
+
+// The reader sleeps for this many byte times less one: a hint too high would delay a reply.
+TEST(CFrameReceiver, FewestBytesStillToComeNeverOverstatesTheFrame) {
+    const HintCase cases[] = {
+        {"between frames", false, {}, 1},
+        {"after ESC", false, {0x1B}, 6},
+        {"in the text", false, {0x1B, 'P', '1'}, 5},
+        {"after a separator", false, {0x1B, 'P', '1', ';'}, 4},
+        {"one digit after it", false, {0x1B, 'P', '1', ';', '2'}, 3},
+        {"two digits after it", false, {0x1B, 'P', '1', ';', '2', 'F'}, 2},
+        {"a separator in the text", false, {0x1B, 'P', '1', ';', '2', ';', 'x'}, 5},
+        {"after CR", false, {0x1B, 'P', ';', '8', 'C', 0x0D}, 1},
+        {"raw block before its separator", true, {0x1B, 'U', '1'}, 1 + 135 + 5},
+        {"raw block, ten bytes in", true, Concat({{0x1B, 'U', '1', ';'}, Bytes(10, ';')}), 125 + 5},
+    };
+    for (const HintCase& c : cases) {
+        CFrameReceiver rx;
+        rx.SetRawBlockReply(c.bRawBlock);
+        FeedAll(rx, c.prefix);
+        EXPECT_EQ(rx.MinimumBytesToCome(), c.expected) << c.name;
+    }
+    // Fed the rest of a real reply byte by byte, the hint never promises more than is left.
+    const Bytes frame = Reply('D', "2024;05;17;12;30");
+    CFrameReceiver rx;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        EXPECT_LE(rx.MinimumBytesToCome(), frame.size() - i) << "at byte " << i;
+        rx.Feed(frame[i]);
+    }
+}
+
+} // namespace

@@ -108,6 +108,27 @@ TEST_F(SerialPortTest, CloseEndsABlockedRead) {
     EXPECT_NE(read.get(), 0);
 }
 
+TEST_F(SerialPortTest, ReadSomeTakesWhatIsThereAndCloseEndsItsPause) {
+    ASSERT_EQ(m_port.Open(m_pty.SlavePath().c_str()), 0);
+    const auto later = std::chrono::steady_clock::now() + 60s;
+    // Bytes already there are taken at once, whatever the pause asked for.
+    ASSERT_EQ(m_pty.Write("abc", 3), 0);
+    char buffer[16];
+    std::size_t nRead = 0;
+    ASSERT_EQ(m_port.ReadSome(buffer, sizeof buffer, nRead, later), 0);
+    EXPECT_EQ(std::string(buffer, nRead), "abc");
+
+    // Nothing there: the pause runs, and Close ends it.
+    auto read = std::async(std::launch::async, [&] {
+        std::size_t n = 0;
+        return m_port.ReadSome(buffer, sizeof buffer, n, later);
+    });
+    EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(m_port.Close(), 0);
+    ASSERT_EQ(read.wait_for(PROMPTLY), std::future_status::ready);
+    EXPECT_EQ(read.get(), ECANCELED);
+}
+
 TEST_F(SerialPortTest, UnpluggedDeviceEndsABlockedRead) {
     ASSERT_EQ(m_port.Open(m_pty.SlavePath().c_str()), 0);
     std::future<int> read = ReadInBackground();
