@@ -21,7 +21,7 @@ int HexValue(std::uint8_t c) {
 
 CommandRecord::CommandRecord(char cCode, std::string_view text) : code(cCode) {
     const std::size_t n = std::min(text.size(), FRAME_MAX_TEXT);
-    std::memcpy(this->text, text.data(), n);
+    std::copy_n(text.data(), n, this->text); // an empty view may have no data at all
     this->text[n] = '\0';
 }
 

@@ -322,11 +322,16 @@ bool CAcquisitionCycle::IsNewRecord(const LogRecord& record) const {
     return DateDiff(m_c.m_savedDates[record.number], date) != 0;
 }
 
+void CAcquisitionCycle::RememberRecord(const LogRecord& record) {
+    if (record.valid && record.number >= 0 && record.number < LOG_MEMORY_RECORDS)
+        m_c.m_savedDates[record.number] = {record.year, record.month,  record.day,
+                                           record.hour, record.minute, record.second};
+}
+
 void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
     if (!IsNewRecord(record))
         return;
     // A record whose file write failed is not remembered: the next pass writes it again.
     if (m_c.m_writer.WriteDat(record, false).code == LS_OK)
-        m_c.m_savedDates[record.number] = {record.year, record.month,  record.day,
-                                           record.hour, record.minute, record.second};
+        RememberRecord(record);
 }

@@ -43,6 +43,7 @@ private:
     bool ReadSlot(const char* pszCaption, int nPercent);
     void SaveIfNew(const LogRecord& record);
     bool IsNewRecord(const LogRecord& record) const;
+    void RememberRecord(const LogRecord& record);
     void SetIndicatorVisible(bool bVisible);
     void SetCommunicationLost();
 

@@ -25,16 +25,17 @@ class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override { m_strData = m_folder / "dane"; }
 
-    // Waits, within a bound, until the file holds at least nBytes.
-    static bool WaitForBytes(const std::string& strPath, std::size_t nBytes) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
+    // Waits, within a bound and while the recorder runs, until the file holds nBytes.
+    bool WaitForBytes(const std::string& strPath, std::size_t nBytes) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline && m_recorder.IsRunning()) {
             std::error_code error;
             if (std::filesystem::file_size(strPath, error) >= nBytes && !error)
                 return true;
             std::this_thread::sleep_for(20ms);
         }
-        return false;
+        std::error_code error;
+        return std::filesystem::file_size(strPath, error) >= nBytes && !error;
     }
 
     CTempFolder m_folder;

@@ -45,7 +45,7 @@ public:
                                    std::filesystem::copy_options::overwrite_existing);
     }
     ~CRecorderProcess() {
-        if (m_pid > 0) {
+        if (m_pid > 0 && !m_bEnded) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
@@ -65,21 +65,36 @@ public:
         }
     }
 
+    // False once the program has ended (its status is then kept for Wait).
+    bool IsRunning() {
+        if (m_pid <= 0)
+            return false;
+        if (m_bEnded || waitpid(m_pid, &m_nEndStatus, WNOHANG) == 0)
+            return !m_bEnded;
+        m_bEnded = true;
+        return false;
+    }
+
     // Waits for the program to end by itself; returns its wait status.
     int Wait(rusage* pUsage = nullptr) {
-        int status = 0;
-        wait4(m_pid, &status, 0, pUsage);
+        int status = m_nEndStatus;
+        if (!m_bEnded)
+            wait4(m_pid, &status, 0, pUsage);
         m_pid = -1;
+        m_bEnded = false;
         return status;
     }
 
     // Ends it with SIGTERM; returns its wait status.
     int Stop(rusage* pUsage = nullptr) {
-        kill(m_pid, SIGTERM);
+        if (!m_bEnded)
+            kill(m_pid, SIGTERM);
         return Wait(pUsage);
     }
 
 private:
     std::string m_strFolder;
     pid_t m_pid = -1;
+    bool m_bEnded = false;
+    int m_nEndStatus = 0;
 };
