@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/EventLogReader.h"
+#include "app/WriteAll.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,19 +15,6 @@ namespace {
 constexpr std::string_view KIND_WARNING = "Uwaga!";
 constexpr std::string_view KIND_START = "Uruchomienie programu";
 constexpr std::string_view KIND_EXIT = "Zamknięcie programu";
-
-// One write() for the whole entry; only a short write (a full disk) makes it go on.
-bool WriteEntry(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -83,7 +71,7 @@ bool CEventLog::Open(const std::string& strPath, bool bForReading) {
     if (!bForReading) {
         struct stat st {};
         if (fstat(fd, &st) == 0 && st.st_size == 0)
-            WriteEntry(fd, EL_HEADER);
+            WriteAll(fd, EL_HEADER);
     }
     m_fd = fd;
     m_nLastError = 0;
@@ -97,7 +85,7 @@ bool CEventLog::Write(int nKind, std::string_view strText) {
     const std::string line = FormatEventLogLine(nKind, strText, std::time(nullptr));
     if (line.empty())
         return true;
-    return WriteEntry(m_fd, Cp1250FromUtf8(line));
+    return WriteAll(m_fd, Cp1250FromUtf8(line));
 }
 
 void CEventLog::Close() {

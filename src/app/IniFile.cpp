@@ -1,6 +1,7 @@
 #include "app/IniFile.h"
 
 #include "app/CodePage.h"
+#include "app/WriteAll.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,18 +47,6 @@ bool ReadWholeFile(int fd, std::string& bytes) {
             return true;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // A failed copy is of no consequence to the save, so it reports nothing.

@@ -118,16 +118,9 @@ std::string DataFileName(std::string_view strFolder, std::string_view strConcent
 }
 
 bool DatTimeOf(const LogRecord& record, std::int32_t& time) {
-    std::tm local{};
-    local.tm_year = record.year - 1900;
-    local.tm_mon = record.month - 1;
-    local.tm_mday = record.day;
-    local.tm_hour = record.hour;
-    local.tm_min = record.minute;
-    local.tm_sec = record.second;
-    local.tm_isdst = -1;
     errno = 0;
-    const std::time_t value = std::mktime(&local);
+    const std::time_t value = LocalSeconds(
+        {record.year, record.month, record.day, record.hour, record.minute, record.second});
     // A negative value, or one past 2038 that the file's 32 bits cannot hold, is refused
     // like a failed conversion rather than written wrapped.
     if (value < 0 || value > INT32_MAX) {

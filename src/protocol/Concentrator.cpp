@@ -15,24 +15,12 @@ void CopyName(char* pDest, std::size_t nSize, const std::string& strName) {
     pDest[n] = '\0';
 }
 
-bool ToTime(const DeviceDate& d, std::time_t& t) {
-    std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = d.hour;
-    tm.tm_min = d.minute;
-    tm.tm_sec = d.second;
-    tm.tm_isdst = -1;
-    t = std::mktime(&tm);
-    return t > 0;
-}
-
 } // namespace
 
 long long DateDiff(const DeviceDate& a, const DeviceDate& b) {
-    std::time_t ta, tb;
-    if (ToTime(a, ta) && ToTime(b, tb))
+    const std::time_t ta = LocalSeconds(a);
+    const std::time_t tb = LocalSeconds(b);
+    if (ta > 0 && tb > 0)
         return static_cast<long long>(ta) - tb;
     const std::int32_t fa[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
     const std::int32_t fb[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};

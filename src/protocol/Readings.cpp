@@ -1,5 +1,17 @@
 #include "protocol/Readings.h"
 
+std::time_t LocalSeconds(const DeviceDate& date) {
+    std::tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = date.hour;
+    local.tm_min = date.minute;
+    local.tm_sec = date.second;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
 int PressureDecimals(std::int32_t formatA, std::int32_t formatB) {
     if (formatA)
         return formatB ? 1 : 3;

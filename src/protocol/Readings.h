@@ -90,6 +90,10 @@ struct LogRecord {
     bool operator==(const LogRecord&) const = default;
 };
 
+// The local date as seconds since 1970 UTC, daylight saving decided by the C library;
+// -1 when it cannot be converted.
+std::time_t LocalSeconds(const DeviceDate& date);
+
 // Decimals of a pressure value for its two format flags: 1, 3, 0 or 2.
 int PressureDecimals(std::int32_t formatA, std::int32_t formatB);
 

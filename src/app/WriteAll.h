@@ -1,0 +1,18 @@
+#pragma once
+// Hands all the bytes to a descriptor; only a short write (a full disk) makes it go on.
+
+#include <cerrno>
+#include <string_view>
+#include <unistd.h>
+
+inline bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
