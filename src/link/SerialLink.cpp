@@ -32,6 +32,8 @@ LinkStatus CSerialLink::Dispatch(const char*, std::size_t) {
 }
 
 LinkStatus CSerialLink::Open(const char* pszDevice, int /*nBaudRate*/) {
+    // Before the reader starts: from then on only the reader touches the receive buffer.
+    m_nReceivedPos = m_nReceivedCount = 0;
     LinkStatus status = StartWorker();
     if (status.code != LS_OK)
         return status;
@@ -45,7 +47,6 @@ LinkStatus CSerialLink::Open(const char* pszDevice, int /*nBaudRate*/) {
         m_port.Close();
         return status;
     }
-    m_nReceivedPos = m_nReceivedCount = 0;
     m_bPortOpen = true;
     return {LS_OK, 0};
 }
