@@ -20,8 +20,8 @@ int HexValue(std::uint8_t c) {
 } // namespace
 
 CommandRecord::CommandRecord(char cCode, std::string_view text) : code(cCode) {
-    const std::size_t n = std::min(text.size(), FRAME_MAX_TEXT);
-    std::memcpy(this->text, text.data(), n);
+    // copy() rather than memcpy: an empty view may have no data pointer at all.
+    const std::size_t n = text.copy(this->text, FRAME_MAX_TEXT);
     this->text[n] = '\0';
 }
 
