@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -129,6 +130,13 @@ protected:
         m_core.StopEventLog();
     }
 
+    // The fixture keeps every device until TearDown has closed the concentrator and stopped
+    // the peer, which goes on answering after a test's body has ended.
+    CTestDevice& NewDevice(std::string strVersion) {
+        m_devices.push_back(std::make_unique<CTestDevice>(std::move(strVersion)));
+        return *m_devices.back();
+    }
+
     void StartWith(CTestDevice& device) { StartWith(device, m_concentrator); }
     // The port opens first: a terminal whose slave side nobody holds reads as hung up.
     void StartWith(CTestDevice& device, CConcentrator& concentrator) {
@@ -156,6 +164,7 @@ protected:
     CAppCore m_core;
     std::string m_inputNames[INPUT_COUNT];
     CPseudoTerminal m_pty;
+    std::vector<std::unique_ptr<CTestDevice>> m_devices;
     CScriptedPeer m_peer{m_pty};
     CConcentrator m_concentrator;
 };
@@ -201,7 +210,7 @@ TEST_F(AcquisitionTest, CommandsFromStartUpComeInTheCycleOrder) {
                            Numbered("Y", 2, 15)})},
     };
     for (const StartCase& c : cases) {
-        CTestDevice device(c.version);
+        CTestDevice& device = NewDevice(c.version);
         CConcentrator concentrator; // a new object starts reading its memory at slot 0
         StartWith(device, concentrator);
         const bool bSwept = device.WaitFor("K", 2);
@@ -223,7 +232,7 @@ TEST_F(AcquisitionTest, CommandsFromStartUpComeInTheCycleOrder) {
 }
 
 TEST_F(AcquisitionTest, ReadingsBlockHoldsWhatTheDeviceReported) {
-    CTestDevice device("1.20");
+    CTestDevice& device = NewDevice("1.20");
     StartWith(device);
     ASSERT_TRUE(device.WaitFor("K", 1));
     ASSERT_TRUE(device.WaitFor("D", 2)); // the first sweep is complete
@@ -245,7 +254,7 @@ TEST_F(AcquisitionTest, ReadingsBlockHoldsWhatTheDeviceReported) {
 
 TEST_F(AcquisitionTest, SweepResumesAtTheInputThatFellSilent) {
     // Input 5 gets no answer to one whole command (four attempts of 2.5 s), then answers.
-    CTestDevice device("1.13");
+    CTestDevice& device = NewDevice("1.13");
     std::atomic<bool> bOkWhileSilent{true};
     device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
         if (request != "Y4")
@@ -268,7 +277,7 @@ TEST_F(AcquisitionTest, SweepResumesAtTheInputThatFellSilent) {
 
 TEST_F(AcquisitionTest, NoisyLineIsRetriedInsteadOfEndingTheCycle) {
     // Every attempt of one command meets a broken reply (status 7): the cycle must go on.
-    CTestDevice device("1.13");
+    CTestDevice& device = NewDevice("1.13");
     device.SetHook([](const std::string& request, int nth) -> std::optional<std::string> {
         if (request == "Y3" && nth <= 4)
             return BrokenReplyFrame('Y', "3;128;1;1;1");
@@ -331,7 +340,7 @@ TEST_F(AcquisitionTest, PcSideRecordsFallOnPeriodBoundaries) {
         // The clock moves on when a sweep ends, before the recording decision.
         std::atomic<std::time_t> now{0};
         m_concentrator.SetPcClock([&now] { return now.load(); });
-        CTestDevice device("1.13");
+        CTestDevice& device = NewDevice("1.13");
         const std::vector<std::time_t> ends = c.sweepEnds;
         device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
             if (request == "K" && nth <= static_cast<int>(ends.size()))
@@ -357,7 +366,7 @@ TEST_F(AcquisitionTest, PcSideRecordsFallOnPeriodBoundaries) {
 }
 
 TEST_F(AcquisitionTest, MemoryRecordsAreWrittenOnceAndImplausibleOnesNever) {
-    CTestDevice device("1.13");
+    CTestDevice& device = NewDevice("1.13");
     const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0}; // serial 7, RH 20.0, T 21.5
     device.PutSlot(0, MakeLogBlock({12, 0, 17, 5, 74}, {probe}));
     device.PutSlot(1, MakeLogBlock({12, 15, 17, 5, 74}, {probe}));
@@ -379,7 +388,7 @@ TEST_F(AcquisitionTest, MemoryRecordsAreWrittenOnceAndImplausibleOnesNever) {
 }
 
 TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {
-    CTestDevice device("1.13");
+    CTestDevice& device = NewDevice("1.13");
     std::mutex gate;
     std::condition_variable cv;
     bool bHeld = false;
