@@ -137,6 +137,17 @@ protected:
         return *m_devices.back();
     }
 
+    // Closes the concentrator and stops the peer when it goes out of scope: declared after
+    // the locals a test's hooks and clock use, it ends the threads before those are gone,
+    // also when an assertion ends the test early.
+    struct CStopAtExit {
+        AcquisitionTest& test;
+        ~CStopAtExit() {
+            test.m_concentrator.Close();
+            test.m_peer.Stop();
+        }
+    };
+
     void StartWith(CTestDevice& device) { StartWith(device, m_concentrator); }
     // The port opens first: a terminal whose slave side nobody holds reads as hung up.
     void StartWith(CTestDevice& device, CConcentrator& concentrator) {
@@ -256,6 +267,7 @@ TEST_F(AcquisitionTest, SweepResumesAtTheInputThatFellSilent) {
     // Input 5 gets no answer to one whole command (four attempts of 2.5 s), then answers.
     CTestDevice& device = NewDevice("1.13");
     std::atomic<bool> bOkWhileSilent{true};
+    const CStopAtExit stop{*this};
     device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
         if (request != "Y4")
             return std::nullopt;
@@ -339,9 +351,10 @@ TEST_F(AcquisitionTest, PcSideRecordsFallOnPeriodBoundaries) {
 
         // The clock moves on when a sweep ends, before the recording decision.
         std::atomic<std::time_t> now{0};
+        const std::vector<std::time_t> ends = c.sweepEnds;
+        const CStopAtExit stop{*this};
         m_concentrator.SetPcClock([&now] { return now.load(); });
         CTestDevice& device = NewDevice("1.13");
-        const std::vector<std::time_t> ends = c.sweepEnds;
         device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
             if (request == "K" && nth <= static_cast<int>(ends.size()))
                 now = ends[static_cast<std::size_t>(nth - 1)];
@@ -392,6 +405,7 @@ TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {
     std::mutex gate;
     std::condition_variable cv;
     bool bHeld = false;
+    const CStopAtExit stop{*this};
     device.SetHook([&](const std::string& request, int) -> std::optional<std::string> {
         if (request == "U3") {
             std::lock_guard lock(gate);
