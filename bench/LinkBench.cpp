@@ -1,6 +1,7 @@
 // One command round trip over a pseudo-terminal against a device that answers at once: all
 // of the time measured is the program's own (link threads, frame codec, reply handler) plus
 // the terminal's. On a real line the shortest command takes about 30 ms at 9600 baud.
+#include "CommandRun.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPeer.h"
 #include "protocol/Concentrator.h"
@@ -10,16 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-void RunToEnd(CConcentrator& concentrator, CLinkRequest& request, LinkStatus status) {
-    while (status.code == LS_OK || status.code == LS_PROGRESS) {
-        status = concentrator.NextStatus(request);
-        if (status.code != LS_PROGRESS)
-            break;
-    }
-    if (status.code != LS_OK)
-        throw std::runtime_error("command failed");
-}
 
 void BM_CommandRoundTrip(benchmark::State& state) {
     CPseudoTerminal pty;
@@ -37,7 +28,9 @@ void BM_CommandRoundTrip(benchmark::State& state) {
     request.Create();
     std::int32_t minutes = 0;
     for (auto _ : state)
-        RunToEnd(concentrator, request, concentrator.GetLogInterval(request, minutes));
+        if (FinishCommand(concentrator, request, concentrator.GetLogInterval(request, minutes))
+                .code != LS_OK)
+            throw std::runtime_error("command failed");
     peer.Stop();
     concentrator.Close();
 }

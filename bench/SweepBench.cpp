@@ -1,6 +1,7 @@
 // One input sweep of the acquisition cycle against a simulated concentrator that keeps the
 // real line speed (9600 baud, 10 bits a byte, in both directions). The program's share of
 // the time is what the sweep takes beyond the line time of its bytes.
+#include "CommandRun.h"
 #include "Simulator.h"
 #include "protocol/Concentrator.h"
 
@@ -14,13 +15,8 @@
 
 namespace {
 
-void Finish(CConcentrator& concentrator, CLinkRequest& request, LinkStatus status) {
-    while (status.code == LS_OK || status.code == LS_PROGRESS) {
-        status = concentrator.NextStatus(request);
-        if (status.code != LS_PROGRESS)
-            break;
-    }
-    if (status.code != LS_OK)
+void Finish(CConcentrator& concentrator, CLinkRequest& request, LinkStatus submitted) {
+    if (FinishCommand(concentrator, request, submitted).code != LS_OK)
         throw std::runtime_error("command failed");
 }
 

@@ -202,6 +202,16 @@ int CDataFileWriter::OpenTxt(const std::string& strPath, bool& bNew) const {
     return -1;
 }
 
+int CDataFileWriter::RefusedName(const std::string& strFolder, int nInput) const {
+    // A name that would lead out of the data folder, or no data folder at all, is an open
+    // that fails.
+    if (strFolder.empty())
+        return ENOENT;
+    if (!IsSafeFileNamePart(m_strName) || !IsSafeFileNamePart(m_strInputNames[nInput]))
+        return EINVAL;
+    return 0;
+}
+
 LinkStatus CDataFileWriter::Fail(const std::string& strPath, int nError) const {
     m_pCore->LogWarning(FormatWithPath(DAT_MSG_OPEN_FAILED, strPath));
     return {LS_SYSTEM, nError};
@@ -216,11 +226,8 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
     for (int i = 0; i < INPUT_COUNT; ++i) {
         const std::string strPath =
             DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".dat");
-        // A name that would lead out of the data folder, or no data folder at all, is an
-        // open that fails.
-        if (strFolder.empty() || !IsSafeFileNamePart(m_strName) ||
-            !IsSafeFileNamePart(m_strInputNames[i])) {
-            status = Fail(strPath, strFolder.empty() ? ENOENT : EINVAL);
+        if (const int nRefused = RefusedName(strFolder, i)) {
+            status = Fail(strPath, nRefused);
             continue;
         }
         const int fd = OpenDat(strPath);
@@ -257,9 +264,8 @@ LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
     for (int i = 0; i < INPUT_COUNT; ++i) {
         const std::string strPath =
             DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".txt");
-        if (strFolder.empty() || !IsSafeFileNamePart(m_strName) ||
-            !IsSafeFileNamePart(m_strInputNames[i])) {
-            status = Fail(strPath, strFolder.empty() ? ENOENT : EINVAL);
+        if (const int nRefused = RefusedName(strFolder, i)) {
+            status = Fail(strPath, nRefused);
             continue;
         }
         // Creating the file exclusively tells, without a race, whether it is new.

@@ -65,6 +65,8 @@ public:
 private:
     int OpenDat(const std::string& strPath) const;
     int OpenTxt(const std::string& strPath, bool& bNew) const;
+    // 0, or the errno value of an open that must fail for this input's name.
+    int RefusedName(const std::string& strFolder, int nInput) const;
     LinkStatus Fail(const std::string& strPath, int nError) const;
 
     std::mutex m_mutex; // serialises the appends; guards the fields below

@@ -1,3 +1,4 @@
+#include "CommandRun.h"
 #include "LogBlock.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPeer.h"
@@ -41,12 +42,7 @@ protected:
             m_strReply = reply;
         }
         const std::size_t nBefore = m_peer.Requests().size();
-        LinkStatus status = submit(m_request);
-        while (status.code == LS_OK || status.code == LS_PROGRESS) {
-            status = m_concentrator.NextStatus(m_request);
-            if (status.code != LS_PROGRESS)
-                break;
-        }
+        const LinkStatus status = FinishCommand(m_concentrator, m_request, submit(m_request));
         const std::vector<std::string> requests = m_peer.Requests();
         EXPECT_GT(requests.size(), nBefore);
         if (requests.size() > nBefore) {
