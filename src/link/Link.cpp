@@ -51,10 +51,10 @@ LinkStatus CLink::Submit(CLinkRequest& request) {
 
 void CLink::Enqueue(CLinkRequest* pRequest) {
     std::lock_guard lock(m_queueWriteLock);
-    m_semQueueFree->acquire();
+    m_semQueueFree->Acquire();
     m_queue[m_nQueueWrite] = pRequest;
     m_nQueueWrite = (m_nQueueWrite + 1) % LINK_QUEUE_SIZE;
-    m_semQueued->release();
+    m_semQueued->Release();
 }
 
 LinkStatus CLink::NextStatus(CLinkRequest& request, StatusInfo* pInfo) {
@@ -177,10 +177,10 @@ void CLink::WorkerThread() {
         CLinkRequest* pRequest;
         {
             std::lock_guard lock(m_queueReadLock);
-            m_semQueued->acquire();
+            m_semQueued->Acquire();
             pRequest = m_queue[m_nQueueRead];
             m_nQueueRead = (m_nQueueRead + 1) % LINK_QUEUE_SIZE;
-            m_semQueueFree->release();
+            m_semQueueFree->Release();
         }
         if (!pRequest)
             return;

@@ -12,12 +12,12 @@
 
 #include "link/LinkRequest.h"
 #include "link/LinkStatus.h"
+#include "link/Semaphore.h"
 
 #include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <thread>
 
 class CLink {
@@ -80,8 +80,8 @@ private:
     int m_nQueueRead = 0;  // under m_queueReadLock
     std::mutex m_queueWriteLock;
     std::mutex m_queueReadLock;
-    std::optional<std::counting_semaphore<LINK_QUEUE_SIZE>> m_semQueueFree;
-    std::optional<std::counting_semaphore<LINK_QUEUE_SIZE>> m_semQueued;
+    std::optional<CSemaphore> m_semQueueFree;
+    std::optional<CSemaphore> m_semQueued;
 
     std::thread m_reader;
 };

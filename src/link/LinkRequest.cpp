@@ -30,23 +30,23 @@ void CLinkRequest::SetLabel(const char* pszLabel) {
 
 void CLinkRequest::PutRecord(const StatusRecord& record) {
     std::lock_guard lock(m_ringWriteLock);
-    m_semFree->acquire();
+    m_semFree->Acquire();
     m_ring[m_nRingWrite] = record;
     m_nRingWrite = (m_nRingWrite + 1) % REQ_RING_SIZE;
-    m_semFilled->release();
+    m_semFilled->Release();
 }
 
 bool CLinkRequest::TakeRecord(StatusRecord& record,
                               std::optional<std::chrono::milliseconds> timeout) {
     std::lock_guard lock(m_ringReadLock);
     if (timeout) {
-        if (!m_semFilled->try_acquire_for(*timeout))
+        if (!m_semFilled->TryAcquireFor(*timeout))
             return false;
     } else {
-        m_semFilled->acquire();
+        m_semFilled->Acquire();
     }
     record = m_ring[m_nRingRead];
     m_nRingRead = (m_nRingRead + 1) % REQ_RING_SIZE;
-    m_semFree->release();
+    m_semFree->Release();
     return true;
 }

@@ -5,12 +5,12 @@
 
 #include "link/Event.h"
 #include "link/LinkStatus.h"
+#include "link/Semaphore.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 
 class CLink;
 class CLinkRequest;
@@ -92,6 +92,6 @@ private:
     int m_nRingRead = 0;  // under m_ringReadLock
     std::mutex m_ringWriteLock;
     std::mutex m_ringReadLock;
-    std::optional<std::counting_semaphore<REQ_RING_SIZE>> m_semFree;
-    std::optional<std::counting_semaphore<REQ_RING_SIZE>> m_semFilled;
+    std::optional<CSemaphore> m_semFree;
+    std::optional<CSemaphore> m_semFilled;
 };
