@@ -52,6 +52,7 @@ public:
     }
 
     std::string Program() const { return m_strFolder + "/bin/orvexd"; }
+    pid_t Pid() const { return m_pid; }
     std::string Config() const { return m_strFolder + "/bin/orvexcfg.ini"; }
     std::string ErrorFile() const { return m_strFolder + "/stderr.txt"; }
 
