@@ -223,6 +223,9 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
         return {LS_INTERNAL, 0};
     const std::string strFolder = m_pCore->GetDataPath();
     LinkStatus status;
+    // Converted once, where the first file is open, which is where a failure shows.
+    bool bTimeKnown = false;
+    std::int32_t time = 0;
     for (int i = 0; i < INPUT_COUNT; ++i) {
         const std::string strPath =
             DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".dat");
@@ -237,13 +240,13 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
             status = Fail(strPath, nError);
             continue;
         }
-        std::int32_t time = 0;
-        if (!DatTimeOf(record, time)) {
+        if (!bTimeKnown && !DatTimeOf(record, time)) {
             const int nError = errno;
             close(fd);
             m_pCore->LogWarning(FormatWithPath(DAT_MSG_DATE_FAILED, strPath));
             return {LS_SYSTEM, nError};
         }
+        bTimeKnown = true;
         std::uint8_t bytes[DAT_RECORD_SIZE];
         EncodeDatRecord(MakeDatRecord(time, record.entries[i]), bytes);
         const int nError =
