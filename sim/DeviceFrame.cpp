@@ -4,16 +4,6 @@
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Text, ';' and two digits: the most a request frame carries between its code and CR.
 constexpr std::size_t MAX_REQUEST_BODY = FRAME_MAX_TEXT + 3;
 
@@ -52,8 +42,8 @@ CRequestReceiver::Result CRequestReceiver::Finish() {
     const std::size_t n = m_body.size();
     if (m_bOverflow || n < 3 || m_body[n - 3] != FRAME_SEPARATOR)
         return REQ_DROPPED;
-    const int high = HexValue(m_body[n - 2]);
-    const int low = HexValue(m_body[n - 1]);
+    const int high = FrameHexValue(static_cast<std::uint8_t>(m_body[n - 2]));
+    const int low = FrameHexValue(static_cast<std::uint8_t>(m_body[n - 1]));
     const auto* pText = reinterpret_cast<const std::uint8_t*>(m_body.data());
     if (high < 0 || low < 0 || FrameChecksum(m_code, pText, n - 3) != 16 * high + low)
         return REQ_DROPPED;

@@ -7,7 +7,9 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-int HexValue(std::uint8_t c) {
+} // namespace
+
+int FrameHexValue(std::uint8_t c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'A' && c <= 'F')
@@ -16,8 +18,6 @@ int HexValue(std::uint8_t c) {
         return c - 'a' + 10;
     return -1;
 }
-
-} // namespace
 
 CommandRecord::CommandRecord(char cCode, std::string_view text) : code(cCode) {
     const std::size_t n = std::min(text.size(), FRAME_MAX_TEXT);
@@ -102,9 +102,7 @@ std::size_t CFrameReceiver::MinimumBytesToCome() const {
         return static_cast<std::size_t>(RX_RAW_BLOCK_SIZE - m_nBlockPos) + TAIL;
     }
     // Any ';' among the last three bytes may be the one in front of the digits.
-    const auto hexDigit = [](std::uint8_t c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    };
+    const auto hexDigit = [](std::uint8_t c) { return FrameHexValue(c) >= 0; };
     const std::uint8_t* last = m_frame + m_count; // the newest byte; m_frame[0] is the code
     if (m_count >= 1 && last[0] == FRAME_SEPARATOR)
         return TAIL - 1;
@@ -159,8 +157,8 @@ RxResult CFrameReceiver::FinishFrame(std::uint8_t c) {
     m_frame[n - 2] = '\0';
 
     const std::uint8_t sum = FrameChecksum(static_cast<char>(m_frame[0]), m_frame + 1, n - 3u);
-    const int high = HexValue(m_frame[n - 1]);
-    const int low = HexValue(m_frame[n]);
+    const int high = FrameHexValue(m_frame[n - 1]);
+    const int low = FrameHexValue(m_frame[n]);
     if (high < 0 || low < 0 || sum != 16 * high + low)
         return RX_ERROR;
 

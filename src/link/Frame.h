@@ -36,6 +36,9 @@ struct FrameBytes {
     std::size_t size = 0;
 };
 
+// The value of a checksum digit (either case), or -1 for any other byte.
+int FrameHexValue(std::uint8_t c);
+
 std::uint8_t FrameChecksum(char cCode, const std::uint8_t* pText, std::size_t nLength);
 FrameBytes EncodeFrame(const CommandRecord& command);
 
