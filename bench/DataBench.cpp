@@ -2,6 +2,7 @@
 // usually are and shuffled, and listing a 100 MB raport.log in the viewer. Besides the time,
 // each reports the peak of the heap it used ("peak_heap"), counted by the allocation
 // functions below.
+#include "TestFiles.h"
 #include "app/AppCore.h"
 #include "app/EventLog.h"
 #include "app/EventLogReader.h"
@@ -96,21 +97,14 @@ constexpr int RECORDS = 1000000;
 class CBenchFiles {
 public:
     CBenchFiles() {
-        std::string strTemplate = std::filesystem::temp_directory_path() / "orvex-bench-XXXXXX";
-        if (mkdtemp(strTemplate.data()))
-            m_strFolder = strTemplate;
         WriteDatFiles();
         WriteLog();
     }
-    ~CBenchFiles() {
-        std::error_code error;
-        std::filesystem::remove_all(m_strFolder, error);
-    }
 
-    std::string Sorted() const { return m_strFolder + "/sorted.dat"; }
-    std::string Shuffled() const { return m_strFolder + "/shuffled.dat"; }
-    std::string Log() const { return m_strFolder + "/raport.log"; }
-    std::string Folder() const { return m_strFolder; }
+    std::string Sorted() const { return m_folder / "sorted.dat"; }
+    std::string Shuffled() const { return m_folder / "shuffled.dat"; }
+    std::string Log() const { return m_folder / "raport.log"; }
+    std::string Folder() const { return m_folder.Path(); }
 
 private:
     // A minute's records of sixteen inputs for about eleven days, every tenth instant
@@ -143,7 +137,7 @@ private:
             EncodeDatRecord(record, encoded);
             bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
         }
-        WriteFile(strPath, bytes);
+        WriteBytes(strPath, bytes);
     }
 
     void WriteLog() const {
@@ -161,17 +155,10 @@ private:
                           i % 24, i % 60, (i / 60) % 60, texts[i % 4]);
             bytes += line;
         }
-        WriteFile(Log(), bytes);
+        WriteBytes(Log(), bytes);
     }
 
-    static void WriteFile(const std::string& strPath, const std::string& bytes) {
-        if (FILE* pFile = std::fopen(strPath.c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), pFile);
-            std::fclose(pFile);
-        }
-    }
-
-    std::string m_strFolder;
+    CTempFolder m_folder;
 };
 
 const CBenchFiles& Files() {

@@ -6,7 +6,7 @@
 //
 // Threads: the thread that runs start-up and exit (the user-interface thread).
 
-#include "ui/ConcentratorList.h"
+#include "app/ConcentratorList.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The acquisition cycle against a concentrator played by the test, where the exact order of
 // requests and every failure are under the test's control.
-#include "LogBlock.h"
+#include "LogBlockBytes.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPeer.h"
 #include "TestFiles.h"
@@ -52,7 +52,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_hook = std::move(hook);
     }
-    void PutSlot(int nSlot, const LogBlock& block) {
+    void PutSlot(int nSlot, const LogBlockBytes& block) {
         std::lock_guard lock(m_mutex);
         m_slots[nSlot] = block;
     }
@@ -93,7 +93,7 @@ private:
         case 'U': {
             const int nSlot = std::stoi(arg) - 1;
             const auto it = m_slots.find(nSlot);
-            const LogBlock block = it != m_slots.end() ? it->second : LogBlock{};
+            const LogBlockBytes block = it != m_slots.end() ? it->second : LogBlockBytes{};
             return ReplyFrame('U', std::to_string(nSlot) + ";" + AsText(block));
         }
         }
@@ -105,7 +105,7 @@ private:
     std::condition_variable m_cv;
     std::map<std::string, int> m_counts;
     std::vector<std::string> m_requests;
-    std::map<int, LogBlock> m_slots;
+    std::map<int, LogBlockBytes> m_slots;
     Hook m_hook;
 };
 

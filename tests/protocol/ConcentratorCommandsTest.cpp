@@ -1,5 +1,5 @@
 #include "CommandRun.h"
-#include "LogBlock.h"
+#include "LogBlockBytes.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPeer.h"
 #include "protocol/CommandCodes.h"
@@ -367,12 +367,12 @@ TEST_F(ConcentratorCommandsTest, GetLogRecordReadsTheRawBlock) {
     m_concentrator.SetPressureInputCount(1);
     // Entry 0 is a pressure probe, entry 1 a humidity probe whose bytes include ESC, CR, LF
     // and ';': inside the block they are plain data.
-    const LogBlock full =
+    const LogBlockBytes full =
         MakeLogBlock({12, 30, 17, 5, 74}, {{0x05, 0x30, 0xF5, 0x03, 0x10, 0xFB, 0xFF, 0x40},
                                            {0x1B, 0x30, 0x0D, 0x0A, 0x00, 0xFF, 0x3B, 0x07}});
-    LogBlock zeroCheck = full;
+    LogBlockBytes zeroCheck = full;
     zeroCheck[133] = zeroCheck[134] = 0;
-    LogBlock wrongCheck = full;
+    LogBlockBytes wrongCheck = full;
     wrongCheck[134] ^= 0x40;
 
     const RecordCase cases[] = {

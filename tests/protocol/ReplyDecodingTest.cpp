@@ -1,6 +1,6 @@
 #include "protocol/ReplyDecoding.h"
 
-#include "LogBlock.h"
+#include "LogBlockBytes.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ReplyParser.h"
 
@@ -162,7 +162,7 @@ TEST(LogRecordBlock, EntriesOfBothKinds) {
          {.present = 1, .kind = KIND_HUMIDITY, .tValid = 1, .rhValid = 1, .serial = 1}},
     };
     for (const EntryCase& c : cases) {
-        const LogBlock block = MakeLogBlock(NOON_17_MAY_2024, {c.bytes});
+        const LogBlockBytes block = MakeLogBlock(NOON_17_MAY_2024, {c.bytes});
         LogRecord record;
         ASSERT_TRUE(
             DecodeLogRecordBlock(block.data(), c.bPressure ? 1 : 0, c.bExtendedSerial, record))
@@ -177,7 +177,7 @@ TEST(LogRecordBlock, EntriesOfBothKinds) {
 }
 
 TEST(LogRecordBlock, EmptySlotHasNoDateWhateverTheEntriesSay) {
-    const LogBlock block =
+    const LogBlockBytes block =
         MakeLogBlock({0, 0, 0, 0, 0}, {{0x55, 0x71, 0xC8, 0x2C, 0x09, 0xD7, 0, 0}});
     LogRecord record;
     record.year = 2020;
@@ -190,18 +190,18 @@ TEST(LogRecordBlock, EmptySlotHasNoDateWhateverTheEntriesSay) {
 }
 
 TEST(LogRecordBlock, CheckWord) {
-    LogBlock good = MakeLogBlock(NOON_17_MAY_2024, {});
+    LogBlockBytes good = MakeLogBlock(NOON_17_MAY_2024, {});
     EXPECT_TRUE(LogBlockCheckPasses(good.data()));
 
-    LogBlock zeroCheck = good;
+    LogBlockBytes zeroCheck = good;
     zeroCheck[133] = zeroCheck[134] = 0;
     EXPECT_TRUE(LogBlockCheckPasses(zeroCheck.data()));
 
-    LogBlock allZero{};
+    LogBlockBytes allZero{};
     allZero[133] = 0x12;
     EXPECT_TRUE(LogBlockCheckPasses(allZero.data()));
 
-    LogBlock wrong = good;
+    LogBlockBytes wrong = good;
     wrong[133] ^= 0x01;
     LogRecord record;
     record.year = 1999;

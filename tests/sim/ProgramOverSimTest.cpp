@@ -3,6 +3,7 @@
 // and what they decode is held against the simulated device's state.
 #include "SimCommands.h"
 #include "Simulator.h"
+#include "TestFiles.h"
 #include "protocol/Concentrator.h"
 #include "protocol/DewPoint.h"
 
@@ -10,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,9 +141,7 @@ using Command = std::function<LinkStatus(CLinkRequest&)>;
 class ProgramOverSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/orvex-program-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        ASSERT_FALSE(m_folder.Path().empty());
         m_pSim = std::make_unique<CSimulator>(0.0);
         ASSERT_EQ(m_request.Create().code, LS_OK);
     }
@@ -151,14 +149,13 @@ protected:
     void TearDown() override {
         m_program.Close();
         m_pSim.reset();
-        std::filesystem::remove_all(m_folder);
     }
 
     // Starts the simulated concentrator, with nFill records in its memory, and opens the
     // program's link to it as the program opens a port.
     void Connect(const DeviceConfig& config, int nFill) {
         ConcentratorSetup setup;
-        setup.strLinkPath = (m_folder / "COM1").string();
+        setup.strLinkPath = (m_folder / "COM1");
         setup.config = config;
         setup.clock = START;
         setup.nFill = nFill;
@@ -216,7 +213,7 @@ protected:
         return nInput < m_program.PressureInputCount() && v.major * 100 + v.minor >= 120;
     }
 
-    std::filesystem::path m_folder;
+    CTempFolder m_folder;
     std::unique_ptr<CSimulator> m_pSim;
     CConcentratorSim* m_pDevice = nullptr;
     CConcentrator m_program;

@@ -1,9 +1,10 @@
 // The simulator's language: command-line options and standard-input commands.
 #include "SimCommands.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <initializer_list>
 
 namespace {
@@ -115,22 +116,17 @@ TEST(ParseCommandLine, BadOptionsAreReportedAndTheRestStands) {
 class CommandInterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/orvex-sim-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        ASSERT_FALSE(m_folder.Path().empty());
         for (const char* name : {"COM1", "COM2"}) {
             ConcentratorSetup setup;
-            setup.strLinkPath = (m_folder / name).string();
+            setup.strLinkPath = (m_folder / name);
             setup.clock = CalendarSeconds({2026, 3, 10, 12, 0, 0});
             std::string strError;
             ASSERT_NE(m_sim.Add(setup, strError), nullptr) << strError;
         }
     }
 
-    void TearDown() override {
-        m_sim.StopAll();
-        std::filesystem::remove_all(m_folder);
-    }
+    void TearDown() override { m_sim.StopAll(); }
 
     // Runs a line; returns its complaint, or "" when there is none.
     std::string Run(const std::string& line) {
@@ -146,7 +142,7 @@ protected:
             [&](CDeviceModel& model, SimMillis nNow) { return f(model, nNow); });
     }
 
-    std::filesystem::path m_folder;
+    CTempFolder m_folder;
     CSimulator m_sim{0.0};
     CCommandInterpreter m_interpreter{m_sim};
     std::string m_out;
@@ -199,8 +195,7 @@ TEST_F(CommandInterpreterTest, MemoryAndTimeCommands) {
               15);
 
     EXPECT_EQ(Run("state"), "");
-    EXPECT_NE(m_out.find("COM1: " + (m_folder / "COM1").string() + " -> /dev/pts/"),
-              std::string::npos)
+    EXPECT_NE(m_out.find("COM1: " + (m_folder / "COM1") + " -> /dev/pts/"), std::string::npos)
         << m_out;
     EXPECT_NE(m_out.find("firmware 1.20"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include "BlockReader.h"
 #include "SimCommands.h"
 #include "Simulator.h"
+#include "TestFiles.h"
 #include "link/Frame.h"
 #include "link/SerialPort.h"
 
@@ -123,9 +124,7 @@ const std::int64_t START = CalendarSeconds({2026, 3, 10, 12, 0, 0});
 class SimServeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/orvex-sim-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        ASSERT_FALSE(m_folder.Path().empty());
         // Time stands still unless a test moves it: replies are then fully predictable.
         m_pSim = std::make_unique<CSimulator>(0.0);
         m_pCom1 = AddConcentrator("COM1");
@@ -136,10 +135,9 @@ protected:
     void TearDown() override {
         m_line.Close();
         m_pSim.reset();
-        std::filesystem::remove_all(m_folder);
     }
 
-    std::string Link(const std::string& strName) const { return (m_folder / strName).string(); }
+    std::string Link(const std::string& strName) const { return (m_folder / strName); }
 
     CConcentratorSim* AddConcentrator(const std::string& strName) {
         ConcentratorSetup setup;
@@ -165,7 +163,7 @@ protected:
         })) << strError;
     }
 
-    std::filesystem::path m_folder;
+    CTempFolder m_folder;
     std::unique_ptr<CSimulator> m_pSim;
     CConcentratorSim* m_pCom1 = nullptr;
     CTestLine m_line;

@@ -1,40 +1,19 @@
 #include "ScriptedPeer.h"
 
-#include "link/Frame.h"
+#include "DeviceFrame.h"
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace {
-
-std::string FrameWithSum(char cCode, std::string_view text, int nSumOffset) {
-    const auto sum = static_cast<std::uint8_t>(
-        FrameChecksum(cCode, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) +
-        nSumOffset);
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", sum);
-    std::string frame;
-    frame += '\x1b';
-    frame += cCode;
-    frame += text;
-    frame += ';';
-    frame += digits;
-    frame += "\r\n";
-    return frame;
-}
-
-} // namespace
-
 std::string ReplyFrame(char cCode, std::string_view text) {
-    return FrameWithSum(cCode, text, 0);
+    return EncodeReply(cCode, text);
 }
 
 std::string BrokenReplyFrame(char cCode, std::string_view text) {
-    return FrameWithSum(cCode, text, 1);
+    return EncodeReply(cCode, text, true);
 }
 
 void CScriptedPeer::Start(Responder responder, bool bGateOpen) {
@@ -80,36 +59,31 @@ bool CScriptedPeer::WaitForRequests(std::size_t n) const {
 }
 
 void CScriptedPeer::Run() {
-    std::string pending;
+    CRequestReceiver receiver;
     for (;;) {
         pollfd fds[2] = {{m_pty.MasterFd(), POLLIN, 0}, {m_stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 || fds[1].revents != 0)
             return;
-        char buffer[256];
+        std::uint8_t buffer[256];
         const ssize_t n = read(m_pty.MasterFd(), buffer, sizeof buffer);
         if (n <= 0)
             return; // the terminal was closed under us
         for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\x1b')
-                pending.clear();
-            pending += buffer[i];
-            if (buffer[i] == '\r') {
-                HandleRequest(pending);
-                pending.clear();
+            switch (receiver.Feed(buffer[i])) {
+            case CRequestReceiver::REQ_COMPLETE:
+                HandleRequest(receiver.Request().code + receiver.Request().text);
+                break;
+            case CRequestReceiver::REQ_DROPPED:
+                HandleRequest("!");
+                break;
+            case CRequestReceiver::REQ_MORE:
+                break;
             }
         }
     }
 }
 
-void CScriptedPeer::HandleRequest(const std::string& frame) {
-    // ESC, code, text, ';', two digits, CR.
-    std::string request = "!";
-    if (frame.size() >= 6 && frame[0] == '\x1b') {
-        const std::string text = frame.substr(2, frame.size() - 6);
-        if (ReplyFrame(frame[1], text).substr(0, frame.size() - 1) ==
-            frame.substr(0, frame.size() - 1))
-            request = frame[1] + text;
-    }
+void CScriptedPeer::HandleRequest(const std::string& request) {
     std::string reply;
     {
         std::unique_lock lock(m_mutex);

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-// A reply frame with a correct checksum: ESC, code, text, ';', two hex digits, CR, LF.
+// A reply frame with a correct checksum, as the simulated device sends it.
 std::string ReplyFrame(char cCode, std::string_view text);
 // The same with a checksum that is one off.
 std::string BrokenReplyFrame(char cCode, std::string_view text);
@@ -39,7 +39,7 @@ public:
 
 private:
     void Run();
-    void HandleRequest(const std::string& frame);
+    void HandleRequest(const std::string& request);
 
     CPseudoTerminal& m_pty;
     Responder m_responder;

@@ -1,4 +1,4 @@
-#include "ui/ConcentratorList.h"
+#include "app/ConcentratorList.h"
 
 #include <new>
 
