@@ -286,8 +286,14 @@ LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
         text += FormatTxtLine(record, i);
         const int nError = AppendWhole(fd, text);
         close(fd);
-        if (nError != 0)
+        if (nError != 0) {
+            // A file this append created goes again: left empty, it would count as existing
+            // and never get its header.
+            struct stat st {};
+            if (bNew && stat(strPath.c_str(), &st) == 0 && st.st_size == 0)
+                unlink(strPath.c_str());
             status = Fail(strPath, nError);
+        }
     }
     return status;
 }

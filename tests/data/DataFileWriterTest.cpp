@@ -390,6 +390,29 @@ TEST_F(DataFileWriterTest, FullDiskLeavesNoTornRecord) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The disk is full at the first append to a new .txt file: the file is not left behind
+// empty, so the first append that succeeds still begins it with the header.
+TEST_F(DataFileWriterTest, NewTxtFileCutShortIsRemovedAndLaterGetsItsHeader) {
+    const int status = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (m_writer.WriteTxt(MemoryRecord(), true).code != LS_SYSTEM)
+            return 1;
+        for (int i = 0; i < INPUT_COUNT; ++i) {
+            if (Exists(FilePath(i, true, ".txt")))
+                return 2;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    ASSERT_EQ(m_writer.WriteTxt(MemoryRecord(), true).code, LS_OK);
+    EXPECT_EQ(ReadBytes(FilePath(0, true, ".txt")),
+              std::string(TXT_HEADER) + FormatTxtLine(MemoryRecord(), 0));
+}
+
 TEST_F(DataFileWriterTest, UnconnectedWriterWritesNothing) {
     CDataFileWriter writer;
     EXPECT_EQ(writer.WriteDat(MemoryRecord(), false).code, LS_INTERNAL);
