@@ -104,6 +104,14 @@ bool IsSafeFileNamePart(std::string_view strName) {
            strName.find('\0') == std::string_view::npos;
 }
 
+std::string DataFileInputName(std::string_view strName, int nInput) {
+    if (!strName.empty())
+        return std::string(strName);
+    char name[16];
+    std::snprintf(name, sizeof name, "We%02d", nInput + 1);
+    return name;
+}
+
 std::string DataFileName(std::string_view strFolder, std::string_view strConcentrator,
                          std::string_view strInput, bool bPcSide, std::string_view strExtension) {
     std::string strPath(strFolder);
@@ -177,7 +185,7 @@ void CDataFileWriter::Connect(CAppCore& core, std::string_view strName,
     m_pCore = &core;
     m_strName = strName;
     for (int i = 0; i < INPUT_COUNT; ++i)
-        m_strInputNames[i] = inputNames[i];
+        m_strInputNames[i] = DataFileInputName(inputNames[i], i);
 }
 
 int CDataFileWriter::OpenDat(const std::string& strPath) const {

@@ -33,6 +33,10 @@ inline constexpr std::string_view TXT_HEADER =
 // put the file outside the data folder) and no NUL.
 bool IsSafeFileNamePart(std::string_view strName);
 
+// The name input nInput (0 to 15) has in file names: its own, or when that is empty its
+// default name "We01" to "We16", so that inputs without a name do not share one file.
+std::string DataFileInputName(std::string_view strName, int nInput);
+
 // "<folder>/<concentrator> - <input>[ (PC)]<extension>".
 std::string DataFileName(std::string_view strFolder, std::string_view strConcentrator,
                          std::string_view strInput, bool bPcSide, std::string_view strExtension);
@@ -50,7 +54,8 @@ public:
     CDataFileWriter(const CDataFileWriter&) = delete;
     CDataFileWriter& operator=(const CDataFileWriter&) = delete;
 
-    // Takes copies of the concentrator's name and its input names.
+    // Takes copies of the concentrator's name and its input names (an empty input name as
+    // the input's default name).
     void Connect(CAppCore& core, std::string_view strName,
                  const std::string (&inputNames)[INPUT_COUNT]);
 

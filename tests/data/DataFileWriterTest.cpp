@@ -336,6 +336,26 @@ TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
     EXPECT_FALSE(Exists(m_folder / "K1 - We01 (PC).txt"));
 }
 
+// Input names left empty in a hand-edited configuration would all meet in one file; each
+// such input keeps a file of its own under its default name.
+TEST_F(DataFileWriterTest, EmptyInputNameBecomesTheDefaultName) {
+    const std::string names[INPUT_COUNT] = {"", "Hala", ""};
+    m_writer.Connect(m_core, "Chłodnia", names);
+    ASSERT_EQ(m_writer.WriteDat(MemoryRecord(), false).code, LS_OK);
+    ASSERT_EQ(m_writer.WriteTxt(MemoryRecord(), true).code, LS_OK);
+    EXPECT_FALSE(Exists(m_folder / "Chłodnia - .dat"));
+    EXPECT_FALSE(Exists(m_folder / "Chłodnia -  (PC).txt"));
+    EXPECT_EQ(ReadBytes(m_folder / "Chłodnia - Hala.dat").size(), DAT_RECORD_SIZE);
+    for (const int nInput : {1, 3, 4, 16}) {
+        char name[8];
+        std::snprintf(name, sizeof name, "We%02d", nInput);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadBytes(m_folder / ("Chłodnia - "s + name + ".dat")).size(), DAT_RECORD_SIZE);
+        EXPECT_EQ(ReadBytes(m_folder / ("Chłodnia - "s + name + " (PC).txt")),
+                  std::string(TXT_HEADER) + FormatTxtLine(MemoryRecord(), nInput - 1));
+    }
+}
+
 TEST_F(DataFileWriterTest, EmptyDataFolderFailsInsteadOfWritingToTheRoot) {
     m_core.SetDataPath("");
     const LinkStatus status = m_writer.WriteDat(MemoryRecord(), false);
