@@ -5,7 +5,7 @@
 // Threads: Open and Close on one thread (the user-interface thread at start-up and exit);
 // Write from any thread. Each entry is formatted whole and handed to one write() on a
 // descriptor opened for appending, so entries of several threads (and processes) never
-// interleave.
+// interleave; an entry cut short by a full disk is taken back, never left torn.
 
 #include <ctime>
 #include <mutex>

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -166,6 +168,33 @@ TEST_F(EventLogTest, EmptyDataFolderLeavesTheLogClosed) {
     EXPECT_EQ(core.EventLogPath(), "/raport.log");
     EXPECT_EQ(Exists("/raport.log"), bRootLogBefore);
     core.StopEventLog();
+}
+
+// The disk fills up in the middle of an entry: the entry goes in whole or not at all, so the
+// next one starts a line of its own. The same for the header of a new log.
+TEST_F(EventLogTest, EntryCutShortByAFullDiskIsTakenBack) {
+    CEventLog log;
+    ASSERT_TRUE(log.Open(m_strPath, false));
+    ASSERT_TRUE(log.Write(EL_START, ""));
+    const std::string before = ReadBytes(m_strPath);
+    const std::string strNewLog = m_folder / "nowy.log";
+    const int status = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t nLimit = before.size() + 20;
+        rlimit limit{nLimit, nLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (log.Write(EL_WARNING, "Błąd otwarcia pliku do zapisu: /dane/Chłodnia - We04 (PC).dat"))
+            return 1;
+        limit = {20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CEventLog newLog;
+        return newLog.Open(strNewLog, false) ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(m_strPath), before);
+    ExpectWritten(log, EL_EXIT, "");
+    EXPECT_EQ(ReadBytes(strNewLog), "");
 }
 
 // Warnings from several acquisition threads at once: every entry is one whole line.
