@@ -48,6 +48,9 @@ std::string FormatEventLogLine(int nKind, std::string_view strText, std::time_t 
     std::string line = stamp;
     line += '\t';
     switch (nKind) {
+    case EL_NOTE:
+        line += strText;
+        break;
     case EL_WARNING:
         line += KIND_WARNING;
         line += ' ';

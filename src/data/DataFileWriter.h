@@ -6,7 +6,8 @@
 //
 // Every append is a whole open-append-close, one write() per record or line. A file that
 // cannot be written to is reported as a warning in the event log (which also raises the
-// unread-log flag) and the other inputs go on.
+// unread-log flag) when it starts failing, and with a plain entry when an append to it works
+// again; the attempts in between say nothing. The other inputs go on either way.
 //
 // Threads: Connect before any append. WriteDat and WriteTxt may be called from several
 // threads (the acquisition thread and a memory download of the same concentrator); one lock
@@ -15,7 +16,9 @@
 #include "link/LinkStatus.h"
 #include "protocol/Readings.h"
 
+#include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,12 @@ class CAppCore;
 // The warnings the writers and the loader put into the event log ("%s" is the file's path).
 inline constexpr const char* DAT_MSG_OPEN_FAILED = "Błąd otwarcia pliku do zapisu: %s";
 inline constexpr const char* DAT_MSG_DATE_FAILED = "Błąd konwersji daty przy zapisie do pliku: %s";
+// The plain entry for a file that had failed and has been appended to again.
+inline constexpr const char* DAT_MSG_WRITE_RESUMED = "Wznowiono zapis do pliku: %s";
+
+// A set of inputs, one bit per input: bit 0 is input 1.
+using InputSet = std::uint16_t;
+inline constexpr InputSet ALL_INPUTS = 0xFFFF;
 
 // The first line of a new .txt file.
 inline constexpr std::string_view TXT_HEADER =
@@ -63,6 +72,9 @@ public:
     // present or not. LS_OK when every file was written; else {LS_SYSTEM, errno} of the last
     // failure. A date that cannot be converted ends the call at the input where it shows.
     LinkStatus WriteDat(const LogRecord& record, bool bPcSide);
+    // The same for the inputs in inputs only; on return inputs holds those whose file did not
+    // get the record, so that a caller can retry just them.
+    LinkStatus WriteDat(const LogRecord& record, bool bPcSide, InputSet& inputs);
     // Appends one line to each of the sixteen .txt files; the header goes first into a file
     // that did not exist. Results as WriteDat.
     LinkStatus WriteTxt(const LogRecord& record, bool bPcSide);
@@ -72,10 +84,16 @@ private:
     int OpenTxt(const std::string& strPath, bool& bNew) const;
     // 0, or the errno value of an open that must fail for this input's name.
     int RefusedName(const std::string& strFolder, int nInput) const;
-    LinkStatus Fail(const std::string& strPath, int nError) const;
+    // A failed append: warns when the file was not failing already.
+    LinkStatus Fail(const std::string& strPath, int nError);
+    // A working append: notes it when the file was failing.
+    void Succeeded(const std::string& strPath);
 
     std::mutex m_mutex; // serialises the appends; guards the fields below
     CAppCore* m_pCore = nullptr;
     std::string m_strName;
     std::string m_strInputNames[INPUT_COUNT];
+    // The files whose last append failed. Few: at most the concentrator's 48 files for each
+    // data folder of the run.
+    std::set<std::string> m_failingFiles;
 };

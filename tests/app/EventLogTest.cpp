@@ -44,7 +44,7 @@ protected:
     std::string m_strPath = m_folder / "raport.log";
 };
 
-TEST_F(EventLogTest, LineFormatsOfTheThreeKinds) {
+TEST_F(EventLogTest, LineFormatsOfEveryKind) {
     // 2024-07-01 10:30:05 UTC is 12:30:05 in Warsaw.
     const std::time_t when = 1719829805;
     EXPECT_EQ(FormatEventLogLine(EL_START, "", when),
@@ -55,7 +55,9 @@ TEST_F(EventLogTest, LineFormatsOfTheThreeKinds) {
                                  "Błędna data w systemie - rekord nie zostanie zapisany", when),
               "2024-07-01 12:30:05\tUwaga! Błędna data w systemie - rekord nie zostanie "
               "zapisany\t\r\n");
-    EXPECT_EQ(FormatEventLogLine(0, "x", when), "");
+    EXPECT_EQ(FormatEventLogLine(EL_NOTE, "Wznowiono zapis do pliku: /dane/K1 - We01.dat", when),
+              "2024-07-01 12:30:05\tWznowiono zapis do pliku: /dane/K1 - We01.dat\t\r\n");
+    EXPECT_EQ(FormatEventLogLine(-1, "x", when), "");
     EXPECT_EQ(FormatEventLogLine(4, "x", when), "");
 }
 
