@@ -50,8 +50,8 @@ std::string DataFileInputName(std::string_view strName, int nInput);
 std::string DataFileName(std::string_view strFolder, std::string_view strConcentrator,
                          std::string_view strInput, bool bPcSide, std::string_view strExtension);
 
-// The record's local date and time as seconds since 1970 UTC, daylight saving decided by the
-// C library; false when the conversion fails or the value does not fit the file's time field.
+// The record's local date and time as seconds since 1970 UTC (LocalSeconds); false when the
+// conversion fails or the value does not fit the file's time field.
 bool DatTimeOf(const LogRecord& record, std::int32_t& time);
 
 // One line of the .txt file for input nInput (0 to 15), CR LF included.
