@@ -2,7 +2,6 @@
 
 #include "app/CodePage.h"
 #include "app/EventLogReader.h"
-#include "app/WriteAll.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,28 @@ constexpr std::string_view KIND_WARNING = "Uwaga!";
 constexpr std::string_view KIND_START = "Uruchomienie programu";
 constexpr std::string_view KIND_EXIT = "Zamknięcie programu";
 
+// Hands the whole entry to one write(). A short write (a full disk) is cut back to where the
+// entry began, so that an entry is in the file whole or not at all and the next one never
+// gets glued onto a torn one.
+bool AppendWhole(int fd, std::string_view bytes) {
+    ssize_t n;
+    do {
+        n = write(fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(bytes.size()))
+        return true;
+    if (n > 0) {
+        // The descriptor appends, so its offset is the end of the part just written; the cut
+        // is made only while nothing has been appended after it.
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        struct stat st {};
+        if (end >= n && fstat(fd, &st) == 0 && st.st_size == end && ftruncate(fd, end - n) != 0) {
+            // Nothing more can be done; the entry is reported as not written either way.
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string FormatEventLogLine(int nKind, std::string_view strText, std::time_t when) {
@@ -27,6 +48,9 @@ std::string FormatEventLogLine(int nKind, std::string_view strText, std::time_t 
     std::string line = stamp;
     line += '\t';
     switch (nKind) {
+    case EL_NOTE:
+        line += strText;
+        break;
     case EL_WARNING:
         line += KIND_WARNING;
         line += ' ';
@@ -71,7 +95,7 @@ bool CEventLog::Open(const std::string& strPath, bool bForReading) {
     if (!bForReading) {
         struct stat st {};
         if (fstat(fd, &st) == 0 && st.st_size == 0)
-            WriteAll(fd, EL_HEADER);
+            AppendWhole(fd, EL_HEADER);
     }
     m_fd = fd;
     m_nLastError = 0;
@@ -85,7 +109,7 @@ bool CEventLog::Write(int nKind, std::string_view strText) {
     const std::string line = FormatEventLogLine(nKind, strText, std::time(nullptr));
     if (line.empty())
         return true;
-    return WriteAll(m_fd, Cp1250FromUtf8(line));
+    return AppendWhole(m_fd, Cp1250FromUtf8(line));
 }
 
 void CEventLog::Close() {

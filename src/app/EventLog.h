@@ -5,7 +5,7 @@
 // Threads: Open and Close on one thread (the user-interface thread at start-up and exit);
 // Write from any thread. Each entry is formatted whole and handed to one write() on a
 // descriptor opened for appending, so entries of several threads (and processes) never
-// interleave.
+// interleave; an entry cut short by a full disk is taken back, never left torn.
 
 #include <ctime>
 #include <mutex>
@@ -16,7 +16,9 @@ class IEventLogTable;
 
 inline constexpr const char* EL_FILE_NAME = "raport.log";
 
-// Entry kinds.
+// Entry kinds. A note is a plain entry whose text is the whole second column, for news that
+// needs no attention (a data file that can be written again).
+inline constexpr int EL_NOTE = 0;
 inline constexpr int EL_WARNING = 1;
 inline constexpr int EL_START = 2;
 inline constexpr int EL_EXIT = 3;
@@ -25,6 +27,7 @@ inline constexpr int EL_EXIT = 3;
 inline constexpr std::string_view EL_HEADER = "Czas zdarzenia       \tRodzaj zdarzenia\t\r\n";
 
 // The line of one entry at the given time (local time), in UTF-8; empty for an unknown kind.
+// The text is used by warnings and notes only.
 std::string FormatEventLogLine(int nKind, std::string_view strText, std::time_t when);
 
 // The text the program shows when the log cannot be opened: the path and the system's

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
+#include <string>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -14,12 +15,17 @@ namespace {
 
 constexpr std::size_t FIRST_BLOCK = 64 * 1024;
 constexpr std::size_t REFILL_BLOCK = 32 * 1024;
-// A line shorter than this is always whole in the buffer when its parsing starts.
+// Before a line, the buffer is refilled when no more than this is left unread in it.
 constexpr std::size_t SHORT_TAIL = 200;
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
+
+struct LineField {
+    std::string text;        // empty when the field is longer than what is kept
+    std::size_t nLength = 0; // bytes, which in code page 1250 are characters
+};
 
 class CBlockReader {
 public:
@@ -49,13 +55,10 @@ public:
         }
     }
 
-    // Before each line: refill when little is left, and also while the line in hand has no
-    // end yet, so that lines longer than the short tail are parsed whole too.
+    // Before each line: refill when little is left.
     void PrepareLine() {
         const std::size_t nUnread = m_nData - m_nPos;
         if (nUnread <= SHORT_TAIL && (m_nData > REFILL_BLOCK || nUnread == 0))
-            Refill(REFILL_BLOCK);
-        while (!m_bAtEnd && !m_bFailed && m_nData - m_nPos < FIRST_BLOCK && !LineInHand())
             Refill(REFILL_BLOCK);
     }
 
@@ -63,36 +66,55 @@ public:
     bool Failed() const { return m_bFailed; }
     bool StartsWithCr() const { return m_nData > 0 && m_pBuffer[0] == '\r'; }
 
-    // The fields of the line at the read position; the position moves past its line end.
-    void TakeLine(std::vector<std::string_view>& fields) {
+    // The fields of the line at the read position, in code page 1250; the position moves past
+    // its line end. A line that runs past the end of the buffer is read on through refills,
+    // so that a line of any length is one row. Of a field longer than nKeep bytes only its
+    // length is kept.
+    void TakeLine(std::vector<LineField>& fields, std::size_t nKeep) {
         fields.clear();
-        const char* p = m_pBuffer.get() + m_nPos;
-        const char* const end = m_pBuffer.get() + m_nData;
-        while (p < end && !IsLineEnd(*p)) {
-            const char* const start = p;
-            while (p < end && *p != '\t' && !IsLineEnd(*p))
-                ++p;
-            fields.emplace_back(start, static_cast<std::size_t>(p - start));
-            if (p < end && *p == '\t')
-                ++p;
+        bool bInField = false;
+        for (;;) {
+            if (m_nPos == m_nData && !MoreData())
+                return;
+            const char c = m_pBuffer[m_nPos];
+            if (IsLineEnd(c)) {
+                ++m_nPos;
+                if (c == '\r' && (m_nPos < m_nData || MoreData()) && m_pBuffer[m_nPos] == '\n')
+                    ++m_nPos;
+                return;
+            }
+            if (!bInField) {
+                fields.emplace_back();
+                bInField = true;
+            }
+            if (c == '\t') {
+                ++m_nPos;
+                bInField = false;
+                continue;
+            }
+            // The rest of the field within the buffer in one piece.
+            const char* const start = m_pBuffer.get() + m_nPos;
+            const char* const end = m_pBuffer.get() + m_nData;
+            const char* const stop = std::find_if(start, end, IsFieldEnd);
+            LineField& field = fields.back();
+            field.nLength += static_cast<std::size_t>(stop - start);
+            if (field.nLength <= nKeep)
+                field.text.append(start, stop);
+            else
+                field.text.clear();
+            m_nPos += static_cast<std::size_t>(stop - start);
         }
-        if (p < end && *p == '\r')
-            ++p;
-        if (p < end && *p == '\n')
-            ++p;
-        m_nPos = static_cast<std::size_t>(p - m_pBuffer.get());
     }
 
 private:
-    // A line is in hand when its end is in the buffer: a LF, or a CR with the byte after it
-    // (which may be its LF) or with nothing more to come.
-    bool LineInHand() const {
-        const char* const start = m_pBuffer.get() + m_nPos;
-        const char* const end = m_pBuffer.get() + m_nData;
-        const char* const lineEnd = std::find_if(start, end, IsLineEnd);
-        if (lineEnd == end)
+    static bool IsFieldEnd(char c) { return c == '\t' || IsLineEnd(c); }
+
+    // Everything in the buffer has been read: refill it; false at the end of the file.
+    bool MoreData() {
+        if (m_bAtEnd || m_bFailed)
             return false;
-        return *lineEnd == '\n' || lineEnd + 1 < end;
+        Refill(REFILL_BLOCK);
+        return m_nPos < m_nData;
     }
 
     int m_fd;
@@ -112,12 +134,12 @@ bool ReadEventLogTable(int fd, IEventLogTable& table) {
     if (reader.Empty())
         return !reader.Failed();
 
-    std::vector<std::string_view> fields;
+    std::vector<LineField> fields;
     if (!reader.StartsWithCr()) {
         reader.PrepareLine();
-        reader.TakeLine(fields);
-        for (std::string_view heading : fields)
-            table.AddColumn(Utf8FromCp1250(heading));
+        reader.TakeLine(fields, SIZE_MAX);
+        for (const LineField& heading : fields)
+            table.AddColumn(Utf8FromCp1250(heading.text));
     }
 
     std::vector<std::string> row;
@@ -125,10 +147,11 @@ bool ReadEventLogTable(int fd, IEventLogTable& table) {
         reader.PrepareLine();
         if (reader.Empty())
             break;
-        reader.TakeLine(fields);
+        reader.TakeLine(fields, EL_FIELD_MAX);
         row.clear();
-        for (std::string_view field : fields)
-            row.push_back(field.size() <= EL_FIELD_MAX ? Utf8FromCp1250(field) : std::string());
+        for (const LineField& field : fields)
+            row.push_back(field.nLength <= EL_FIELD_MAX ? Utf8FromCp1250(field.text)
+                                                        : std::string());
         table.AddRow(row);
     }
     return !reader.Failed();

@@ -2,7 +2,7 @@
 // Reads raport.log for the viewer: the first line gives the column headings, every further
 // line one row. The file is read through a fixed buffer (64 KiB first, then refills of up to
 // 32 KiB), so a log of any size is listed without being held in memory; only what the
-// caller keeps of the rows grows.
+// caller keeps of the rows grows. A line longer than the buffer is still one row.
 
 #include <cstddef>
 #include <string>

@@ -104,6 +104,14 @@ bool IsSafeFileNamePart(std::string_view strName) {
            strName.find('\0') == std::string_view::npos;
 }
 
+std::string DataFileInputName(std::string_view strName, int nInput) {
+    if (!strName.empty())
+        return std::string(strName);
+    char name[16];
+    std::snprintf(name, sizeof name, "We%02d", nInput + 1);
+    return name;
+}
+
 std::string DataFileName(std::string_view strFolder, std::string_view strConcentrator,
                          std::string_view strInput, bool bPcSide, std::string_view strExtension) {
     std::string strPath(strFolder);
@@ -177,7 +185,7 @@ void CDataFileWriter::Connect(CAppCore& core, std::string_view strName,
     m_pCore = &core;
     m_strName = strName;
     for (int i = 0; i < INPUT_COUNT; ++i)
-        m_strInputNames[i] = inputNames[i];
+        m_strInputNames[i] = DataFileInputName(inputNames[i], i);
 }
 
 int CDataFileWriter::OpenDat(const std::string& strPath) const {
@@ -212,12 +220,25 @@ int CDataFileWriter::RefusedName(const std::string& strFolder, int nInput) const
     return 0;
 }
 
-LinkStatus CDataFileWriter::Fail(const std::string& strPath, int nError) const {
-    m_pCore->LogWarning(FormatWithPath(DAT_MSG_OPEN_FAILED, strPath));
+// A file that stays unwritable is retried on every record (and memory records on every pass
+// over their slot): one warning per episode keeps the log from growing with each attempt.
+LinkStatus CDataFileWriter::Fail(const std::string& strPath, int nError) {
+    if (m_failingFiles.insert(strPath).second)
+        m_pCore->LogWarning(FormatWithPath(DAT_MSG_OPEN_FAILED, strPath));
     return {LS_SYSTEM, nError};
 }
 
+void CDataFileWriter::Succeeded(const std::string& strPath) {
+    if (!m_failingFiles.empty() && m_failingFiles.erase(strPath) != 0)
+        m_pCore->m_eventLog.Write(EL_NOTE, FormatWithPath(DAT_MSG_WRITE_RESUMED, strPath));
+}
+
 LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
+    InputSet inputs = ALL_INPUTS;
+    return WriteDat(record, bPcSide, inputs);
+}
+
+LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, InputSet& inputs) {
     std::lock_guard lock(m_mutex);
     if (!m_pCore)
         return {LS_INTERNAL, 0};
@@ -227,6 +248,9 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
     bool bTimeKnown = false;
     std::int32_t time = 0;
     for (int i = 0; i < INPUT_COUNT; ++i) {
+        const InputSet input = static_cast<InputSet>(1u << i);
+        if (!(inputs & input))
+            continue;
         const std::string strPath =
             DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".dat");
         if (const int nRefused = RefusedName(strFolder, i)) {
@@ -252,8 +276,12 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
         const int nError =
             AppendWhole(fd, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
         close(fd);
-        if (nError != 0)
+        if (nError != 0) {
             status = Fail(strPath, nError);
+            continue;
+        }
+        inputs &= static_cast<InputSet>(~input);
+        Succeeded(strPath);
     }
     return status;
 }
@@ -286,8 +314,16 @@ LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
         text += FormatTxtLine(record, i);
         const int nError = AppendWhole(fd, text);
         close(fd);
-        if (nError != 0)
+        if (nError != 0) {
+            // A file this append created goes again: left empty, it would count as existing
+            // and never get its header.
+            struct stat st {};
+            if (bNew && stat(strPath.c_str(), &st) == 0 && st.st_size == 0)
+                unlink(strPath.c_str());
             status = Fail(strPath, nError);
+            continue;
+        }
+        Succeeded(strPath);
     }
     return status;
 }

@@ -306,9 +306,9 @@ void CAcquisitionCycle::SetIndicatorVisible(bool bVisible) {
     m_c.m_indicator.bVisible = bVisible;
 }
 
-bool CAcquisitionCycle::IsNewRecord(const LogRecord& record) const {
+InputSet CAcquisitionCycle::PendingInputs(const LogRecord& record) const {
     if (!record.valid || record.number < 0 || record.number >= LOG_MEMORY_RECORDS)
-        return false;
+        return 0;
     const DeviceDate date{record.year, record.month,  record.day,
                           record.hour, record.minute, record.second};
     DeviceDate clock;
@@ -318,20 +318,36 @@ bool CAcquisitionCycle::IsNewRecord(const LogRecord& record) const {
     }
     const long long distance = DateDiff(clock, date);
     if (distance < -ACQ_PLAUSIBLE_SECONDS || distance > ACQ_PLAUSIBLE_SECONDS)
-        return false;
-    return DateDiff(m_c.m_savedDates[record.number], date) != 0;
+        return 0;
+    if (DateDiff(m_c.m_savedDates[record.number], date) != 0)
+        return ALL_INPUTS;
+    return static_cast<InputSet>(ALL_INPUTS & ~m_c.m_savedInputs[record.number]);
 }
 
-void CAcquisitionCycle::RememberRecord(const LogRecord& record) {
-    if (record.valid && record.number >= 0 && record.number < LOG_MEMORY_RECORDS)
-        m_c.m_savedDates[record.number] = {record.year, record.month,  record.day,
-                                           record.hour, record.minute, record.second};
+void CAcquisitionCycle::RememberRecord(const LogRecord& record, InputSet written) {
+    if (!record.valid || record.number < 0 || record.number >= LOG_MEMORY_RECORDS)
+        return;
+    const DeviceDate date{record.year, record.month,  record.day,
+                          record.hour, record.minute, record.second};
+    DeviceDate& saved = m_c.m_savedDates[record.number];
+    InputSet& savedInputs = m_c.m_savedInputs[record.number];
+    if (DateDiff(saved, date) == 0) {
+        savedInputs |= written;
+    } else if (written) {
+        // A record that no file got is not remembered: the slot's earlier record stays.
+        saved = date;
+        savedInputs = written;
+    }
 }
 
 void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
-    if (!IsNewRecord(record))
+    const InputSet pending = PendingInputs(record);
+    if (!pending)
         return;
-    // A record whose file write failed is not remembered: the next pass writes it again.
-    if (m_c.m_writer.WriteDat(record, false).code == LS_OK)
-        RememberRecord(record);
+    // Only the inputs whose file did not get the record are written again on the next pass
+    // over the slot: appending all sixteen again would repeat the record in every file that
+    // has it, for as long as one file stays unwritable.
+    InputSet failed = pending;
+    m_c.m_writer.WriteDat(record, false, failed);
+    RememberRecord(record, static_cast<InputSet>(pending & ~failed));
 }

@@ -42,8 +42,10 @@ private:
     // failed (the chunk is abandoned).
     bool ReadSlot(const char* pszCaption, int nPercent);
     void SaveIfNew(const LogRecord& record);
-    bool IsNewRecord(const LogRecord& record) const;
-    void RememberRecord(const LogRecord& record);
+    // The inputs whose files still lack the record; none for an empty slot, a number out of
+    // range or a date implausibly far from the concentrator's clock.
+    InputSet PendingInputs(const LogRecord& record) const;
+    void RememberRecord(const LogRecord& record, InputSet written);
     void SetIndicatorVisible(bool bVisible);
     void SetCommunicationLost();
 

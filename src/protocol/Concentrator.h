@@ -160,11 +160,14 @@ private:
     std::atomic<std::int32_t> m_nMemoryFill{0};
     std::atomic<bool> m_bCommunicationOk{false};
 
-    // The memory read position and what has been written from each slot; the acquisition
-    // thread only. They outlive the thread, so a restart goes on where it stopped.
+    // The memory read position and what has been written from each slot: the date of the
+    // record last written from it, and the inputs whose .dat file got that record (a record is
+    // done when all sixteen have it; the others are retried alone). The acquisition thread
+    // only. They outlive the thread, so a restart goes on where it stopped.
     int m_nMemoryPass = 0;
     int m_nMemoryPointer = 0;
     DeviceDate m_savedDates[LOG_MEMORY_RECORDS];
+    InputSet m_savedInputs[LOG_MEMORY_RECORDS] = {};
 
     // Single words written by one thread and read by others without the readings lock.
     std::atomic<std::int32_t> m_nVersionMajor{0};

@@ -1,15 +1,66 @@
 #include "protocol/Readings.h"
 
-std::time_t LocalSeconds(const DeviceDate& date) {
+namespace {
+
+constexpr long long SECONDS_PER_DAY = 86400;
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar; the month may lie
+// outside 1 to 12 and carries into the year, the day may lie outside the month.
+long long DaysSince1970(long long year, long long month, long long day) {
+    year += (month - 1 >= 0 ? month - 1 : month - 12) / 12;
+    month = ((month - 1) % 12 + 12) % 12 + 1;
+    // Counted from March, so that the leap day ends the year.
+    if (month <= 2)
+        --year;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468 + (day - 1);
+}
+
+// The offset of local time from UTC at the instant t, in seconds.
+bool LocalOffsetAt(std::time_t t, long long& nOffset) {
     std::tm local{};
-    local.tm_year = date.year - 1900;
-    local.tm_mon = date.month - 1;
-    local.tm_mday = date.day;
-    local.tm_hour = date.hour;
-    local.tm_min = date.minute;
-    local.tm_sec = date.second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    if (!localtime_r(&t, &local))
+        return false;
+    nOffset = local.tm_gmtoff;
+    return true;
+}
+
+// Whether the instant t shows the wall-clock time wall (its fields counted as if in UTC).
+bool Shows(std::time_t t, long long wall) {
+    long long nOffset = 0;
+    return LocalOffsetAt(t, nOffset) && t + nOffset == wall;
+}
+
+} // namespace
+
+// Only the time zone's rules decide, never an earlier conversion: mktime with the daylight
+// saving state left open resolves the repeated hour by what it converted last, so that a
+// record of that hour could get another time after a restart.
+std::time_t LocalSeconds(const DeviceDate& date) {
+    const long long wall = DaysSince1970(date.year, date.month, date.day) * SECONDS_PER_DAY +
+                           date.hour * 3600LL + date.minute * 60LL + date.second;
+    // The offsets a day either side of the date are the ones in force before and after any
+    // change of the clock near it.
+    long long nBefore = 0;
+    long long nAfter = 0;
+    if (!LocalOffsetAt(static_cast<std::time_t>(wall - SECONDS_PER_DAY), nBefore) ||
+        !LocalOffsetAt(static_cast<std::time_t>(wall + SECONDS_PER_DAY), nAfter))
+        return -1;
+    const auto tBefore = static_cast<std::time_t>(wall - nBefore);
+    const auto tAfter = static_cast<std::time_t>(wall - nAfter);
+    const bool bBefore = Shows(tBefore, wall);
+    const bool bAfter = Shows(tAfter, wall);
+    // A time shown twice (the clock went back) is its first occurrence.
+    if (bBefore && bAfter)
+        return tBefore < tAfter ? tBefore : tAfter;
+    if (bAfter)
+        return tAfter;
+    // Shown once with the earlier offset, or never (the clock jumped over it): the time as
+    // the clock would have shown it had it not moved yet.
+    return tBefore;
 }
 
 int PressureDecimals(std::int32_t formatA, std::int32_t formatB) {

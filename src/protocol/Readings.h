@@ -90,8 +90,11 @@ struct LogRecord {
     bool operator==(const LogRecord&) const = default;
 };
 
-// The local date as seconds since 1970 UTC, daylight saving decided by the C library;
-// -1 when it cannot be converted.
+// The local date as seconds since 1970 UTC, by the time zone's rules alone, so that a date
+// always gives the same value. Fields out of range carry over (hour 24 is the next midnight).
+// A time shown twice when the clock goes back is its first occurrence; a time skipped when
+// the clock goes forward counts with the offset in force before the change. -1 when it
+// cannot be converted.
 std::time_t LocalSeconds(const DeviceDate& date);
 
 // Decimals of a pressure value for its two format flags: 1, 3, 0 or 2.

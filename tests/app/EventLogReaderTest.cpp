@@ -59,6 +59,10 @@ TEST_F(EventLogReaderTest, FieldsAndLinesAsTheViewerSplitsThem) {
     std::string hundredPolish;
     for (int i = 0; i < 100; ++i)
         hundredPolish += "\xB3"; // ł
+    std::string manyFields;
+    for (int i = 0; i < 20000; ++i)
+        manyFields += "abcd\t";
+    manyFields += "\r\nw\r\n";
     struct Case {
         const char* pszName;
         std::string bytes;
@@ -82,6 +86,14 @@ TEST_F(EventLogReaderTest, FieldsAndLinesAsTheViewerSplitsThem) {
         {"a lone LF ends a line too", "A\nx\ty\nz\n", {"A"}, {{"x", "y"}, {"z"}}},
         {"last line without a line end", "A\r\nx\ty", {"A"}, {{"x", "y"}}},
         {"a file starting with CR has no headings", "\r\nx\ty\r\n", {}, {{}, {"x", "y"}}},
+        {"a line longer than the read buffer is one row",
+         "A\tB\r\nx\t" + std::string(70000, 'y') + "\tz\r\nw\r\n",
+         {"A", "B"},
+         {{"x", "", "z"}, {"w"}}},
+        {"short fields of a line longer than the read buffer are all shown",
+         "A\r\n" + manyFields,
+         {"A"},
+         {Row(20000, "abcd"), {"w"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -42,7 +44,7 @@ protected:
     std::string m_strPath = m_folder / "raport.log";
 };
 
-TEST_F(EventLogTest, LineFormatsOfTheThreeKinds) {
+TEST_F(EventLogTest, LineFormatsOfEveryKind) {
     // 2024-07-01 10:30:05 UTC is 12:30:05 in Warsaw.
     const std::time_t when = 1719829805;
     EXPECT_EQ(FormatEventLogLine(EL_START, "", when),
@@ -53,7 +55,9 @@ TEST_F(EventLogTest, LineFormatsOfTheThreeKinds) {
                                  "Błędna data w systemie - rekord nie zostanie zapisany", when),
               "2024-07-01 12:30:05\tUwaga! Błędna data w systemie - rekord nie zostanie "
               "zapisany\t\r\n");
-    EXPECT_EQ(FormatEventLogLine(0, "x", when), "");
+    EXPECT_EQ(FormatEventLogLine(EL_NOTE, "Wznowiono zapis do pliku: /dane/K1 - We01.dat", when),
+              "2024-07-01 12:30:05\tWznowiono zapis do pliku: /dane/K1 - We01.dat\t\r\n");
+    EXPECT_EQ(FormatEventLogLine(-1, "x", when), "");
     EXPECT_EQ(FormatEventLogLine(4, "x", when), "");
 }
 
@@ -166,6 +170,33 @@ TEST_F(EventLogTest, EmptyDataFolderLeavesTheLogClosed) {
     EXPECT_EQ(core.EventLogPath(), "/raport.log");
     EXPECT_EQ(Exists("/raport.log"), bRootLogBefore);
     core.StopEventLog();
+}
+
+// The disk fills up in the middle of an entry: the entry goes in whole or not at all, so the
+// next one starts a line of its own. The same for the header of a new log.
+TEST_F(EventLogTest, EntryCutShortByAFullDiskIsTakenBack) {
+    CEventLog log;
+    ASSERT_TRUE(log.Open(m_strPath, false));
+    ASSERT_TRUE(log.Write(EL_START, ""));
+    const std::string before = ReadBytes(m_strPath);
+    const std::string strNewLog = m_folder / "nowy.log";
+    const int status = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t nLimit = before.size() + 20;
+        rlimit limit{nLimit, nLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (log.Write(EL_WARNING, "Błąd otwarcia pliku do zapisu: /dane/Chłodnia - We04 (PC).dat"))
+            return 1;
+        limit = {20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CEventLog newLog;
+        return newLog.Open(strNewLog, false) ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(m_strPath), before);
+    ExpectWritten(log, EL_EXIT, "");
+    EXPECT_EQ(ReadBytes(strNewLog), "");
 }
 
 // Warnings from several acquisition threads at once: every entry is one whole line.

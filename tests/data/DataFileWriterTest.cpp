@@ -296,6 +296,60 @@ TEST_F(DataFileWriterTest, ReadOnlyDataFileFailsOnceIsLoggedAndRecovers) {
     }
 }
 
+// A file stays unwritable (a folder has taken its name) through many appends: it is warned
+// about once, the caller learns which input failed and can retry that one alone, and when
+// the file works again a plain entry says so. Failing again starts a new episode.
+TEST_F(DataFileWriterTest, FileThatStaysUnwritableIsReportedOncePerEpisode) {
+    constexpr int ATTEMPTS = 10;
+    constexpr InputSet INPUT_5 = 1u << 4;
+    for (const char* pszExt : {".dat", ".txt"}) {
+        SCOPED_TRACE(pszExt);
+        const bool bDat = std::string_view(pszExt) == ".dat";
+        const std::string strPath = FilePath(4, !bDat, pszExt);
+        const auto append = [&](InputSet& inputs) {
+            return bDat ? m_writer.WriteDat(MemoryRecord(), false, inputs)
+                        : m_writer.WriteTxt(MemoryRecord(), true);
+        };
+        const std::string strWarning =
+            "\tUwaga! Błąd otwarcia pliku do zapisu: " + strPath + "\t\r\n";
+        const std::string strNote = "\tWznowiono zapis do pliku: " + strPath + "\t\r\n";
+        const int nWarningsBefore = CountInLog("\tUwaga! ");
+        ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0);
+        for (int i = 0; i < ATTEMPTS; ++i) {
+            InputSet inputs = i == 0 || !bDat ? ALL_INPUTS : INPUT_5;
+            const LinkStatus status = append(inputs);
+            EXPECT_EQ(status.code, LS_SYSTEM);
+            EXPECT_EQ(status.extra, EISDIR);
+            if (bDat) {
+                EXPECT_EQ(inputs, INPUT_5);
+            }
+        }
+        EXPECT_EQ(CountInLog(strWarning), 1);
+        EXPECT_EQ(CountInLog("\tUwaga! "), nWarningsBefore + 1);
+        if (bDat) {
+            EXPECT_EQ(ReadBytes(FilePath(0, false, pszExt)).size(), DAT_RECORD_SIZE);
+        }
+
+        ASSERT_EQ(rmdir(strPath.c_str()), 0);
+        InputSet inputs = INPUT_5;
+        EXPECT_EQ(append(inputs).code, LS_OK);
+        EXPECT_EQ(inputs, bDat ? 0 : INPUT_5);
+        append(inputs);
+        EXPECT_EQ(CountInLog(strNote), 1);
+        EXPECT_EQ(ReadBytes(strPath).size(),
+                  bDat ? DAT_RECORD_SIZE
+                       : TXT_HEADER.size() + 2 * FormatTxtLine(MemoryRecord(), 4).size());
+
+        ASSERT_EQ(unlink(strPath.c_str()), 0);
+        ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0);
+        inputs = ALL_INPUTS;
+        append(inputs);
+        append(inputs);
+        EXPECT_EQ(CountInLog(strWarning), 2);
+        ASSERT_EQ(rmdir(strPath.c_str()), 0);
+    }
+}
+
 TEST_F(DataFileWriterTest, UnwritableFolderFailsEveryInput) {
     ASSERT_EQ(chmod(m_folder.Path().c_str(), 0555), 0);
     CPermissionsApply permissions;
@@ -334,6 +388,26 @@ TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
     EXPECT_EQ(m_writer.WriteTxt(MemoryRecord(), true).extra, EINVAL);
     EXPECT_EQ(CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: " + strInside + "/../K1 - "), 16);
     EXPECT_FALSE(Exists(m_folder / "K1 - We01 (PC).txt"));
+}
+
+// Input names left empty in a hand-edited configuration would all meet in one file; each
+// such input keeps a file of its own under its default name.
+TEST_F(DataFileWriterTest, EmptyInputNameBecomesTheDefaultName) {
+    const std::string names[INPUT_COUNT] = {"", "Hala", ""};
+    m_writer.Connect(m_core, "Chłodnia", names);
+    ASSERT_EQ(m_writer.WriteDat(MemoryRecord(), false).code, LS_OK);
+    ASSERT_EQ(m_writer.WriteTxt(MemoryRecord(), true).code, LS_OK);
+    EXPECT_FALSE(Exists(m_folder / "Chłodnia - .dat"));
+    EXPECT_FALSE(Exists(m_folder / "Chłodnia -  (PC).txt"));
+    EXPECT_EQ(ReadBytes(m_folder / "Chłodnia - Hala.dat").size(), DAT_RECORD_SIZE);
+    for (const int nInput : {1, 3, 4, 16}) {
+        char name[8];
+        std::snprintf(name, sizeof name, "We%02d", nInput);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadBytes(m_folder / ("Chłodnia - "s + name + ".dat")).size(), DAT_RECORD_SIZE);
+        EXPECT_EQ(ReadBytes(m_folder / ("Chłodnia - "s + name + " (PC).txt")),
+                  std::string(TXT_HEADER) + FormatTxtLine(MemoryRecord(), nInput - 1));
+    }
 }
 
 TEST_F(DataFileWriterTest, EmptyDataFolderFailsInsteadOfWritingToTheRoot) {
@@ -388,6 +462,29 @@ TEST_F(DataFileWriterTest, FullDiskLeavesNoTornRecord) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The disk is full at the first append to a new .txt file: the file is not left behind
+// empty, so the first append that succeeds still begins it with the header.
+TEST_F(DataFileWriterTest, NewTxtFileCutShortIsRemovedAndLaterGetsItsHeader) {
+    const int status = RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{20, 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (m_writer.WriteTxt(MemoryRecord(), true).code != LS_SYSTEM)
+            return 1;
+        for (int i = 0; i < INPUT_COUNT; ++i) {
+            if (Exists(FilePath(i, true, ".txt")))
+                return 2;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    ASSERT_EQ(m_writer.WriteTxt(MemoryRecord(), true).code, LS_OK);
+    EXPECT_EQ(ReadBytes(FilePath(0, true, ".txt")),
+              std::string(TXT_HEADER) + FormatTxtLine(MemoryRecord(), 0));
 }
 
 TEST_F(DataFileWriterTest, UnconnectedWriterWritesNothing) {

@@ -5,6 +5,7 @@
 #include "ScriptedPeer.h"
 #include "TestFiles.h"
 #include "app/AppCore.h"
+#include "app/CodePage.h"
 #include "data/DatRecord.h"
 #include "protocol/Concentrator.h"
 
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -398,6 +400,45 @@ TEST_F(AcquisitionTest, MemoryRecordsAreWrittenOnceAndImplausibleOnesNever) {
     EXPECT_EQ(records[0].serial, 7);
     EXPECT_EQ(records[0].value1, 215);
     EXPECT_EQ(DatFile(m_folder / "K1 - We16.dat").size(), 3u);
+}
+
+// One data file stays unwritable (a folder has taken its name) over several passes through
+// the memory: the other files get each record once, and the failure is one warning rather
+// than one per attempt. Once the file can be written again it gets each record it lacks,
+// once, and the log says that it works again.
+TEST_F(AcquisitionTest, UnwritableDataFileIsRetriedAloneAndReportedOnce) {
+    CTestDevice& device = NewDevice("1.13");
+    const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0};
+    for (int nSlot = 0; nSlot < 3; ++nSlot)
+        device.PutSlot(nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 74},
+                                           {probe, probe, probe, probe, probe}));
+    const std::string strBlocked = m_folder / "K1 - We05.dat";
+    ASSERT_EQ(mkdir(strBlocked.c_str(), 0755), 0);
+    const CStopAtExit stop{*this};
+    StartWith(device);
+    // Slot 3 is asked for right after the three records have been handled.
+    ASSERT_TRUE(device.WaitFor("U4", 3));
+    EXPECT_EQ(DatFile(m_folder / "K1 - We01.dat").size(), 3u);
+    EXPECT_EQ(DatFile(m_folder / "K1 - We16.dat").size(), 3u);
+    ASSERT_EQ(rmdir(strBlocked.c_str()), 0);
+    ASSERT_TRUE(device.WaitFor("U4", 5));
+    m_concentrator.Close();
+
+    EXPECT_EQ(DatFile(m_folder / "K1 - We01.dat").size(), 3u);
+    const std::vector<DatRecord> records = DatFile(strBlocked);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].time, LocalTime(12, 0, 0));
+    EXPECT_EQ(records[2].time, LocalTime(12, 30, 0));
+    const std::string log = Utf8FromCp1250(ReadBytes(m_folder / "raport.log"));
+    const auto count = [&log](const std::string& text) {
+        int n = 0;
+        for (auto pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\tUwaga! "), 1);
+    EXPECT_EQ(count("\tUwaga! Błąd otwarcia pliku do zapisu: " + strBlocked + "\t\r\n"), 1);
+    EXPECT_EQ(count("\tWznowiono zapis do pliku: " + strBlocked + "\t\r\n"), 1);
 }
 
 TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {

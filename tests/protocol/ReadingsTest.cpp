@@ -70,6 +70,32 @@ TEST_F(ReadingsTest, PcRecordCarriesFirstValuesInLocalTime) {
     EXPECT_EQ(record.entries[15], (LogEntry{.mode = MODE_PC}));
 }
 
+// The hour repeated when summer time ends is taken as its first (summer time) occurrence and
+// the hour skipped when it begins as if the clock had not moved yet, whatever was converted
+// before: the C library's own guess follows the previous conversion in the process.
+TEST_F(ReadingsTest, LocalSecondsDoNotDependOnThePreviousConversion) {
+    struct Case {
+        const char* pszName;
+        DeviceDate date;
+        std::time_t expected;
+    } cases[] = {
+        {"summer", {2023, 7, 1, 12, 0, 0}, 1688205600},
+        {"winter", {2023, 12, 1, 12, 0, 0}, 1701428400},
+        {"repeated hour", {2023, 10, 29, 2, 30, 0}, 1698539400}, // 00:30 UTC
+        {"skipped hour", {2023, 3, 26, 2, 30, 0}, 1679794200},   // 01:30 UTC
+        {"hour 24 is the next midnight", {2023, 7, 1, 24, 0, 0}, 1688248800},
+    };
+    for (const DeviceDate before :
+         {DeviceDate{2023, 7, 15, 12, 0, 0}, DeviceDate{2023, 12, 15, 12, 0, 0}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pszName);
+            SCOPED_TRACE(before.month);
+            LocalSeconds(before);
+            EXPECT_EQ(LocalSeconds(c.date), c.expected);
+        }
+    }
+}
+
 TEST(PressureDecimals, FollowTheTwoFormatFlags) {
     EXPECT_EQ(PressureDecimals(1, 1), 1);
     EXPECT_EQ(PressureDecimals(1, 0), 3);
