@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -228,6 +229,45 @@ TEST_F(LinkTest, CloseEndsTheRequestOnTheLineAndRefusesLaterOnes) {
 
     EXPECT_EQ(m_link.Submit(request), (LinkStatus{LS_CLOSED, 0}));
     EXPECT_EQ(ReadAll(request), std::vector<Seen>{Final(LS_CLOSED)});
+}
+
+TEST_F(LinkTest, CloseWhileTheWorkerTakesARequestEndsItWithoutSending) {
+    // The worker has taken the request but not yet made it current: a close in that window
+    // finds nothing on the line, and the request must still end at once instead of going
+    // out on the closed port. A full status ring holds the worker there: it stores the
+    // record of the request's start first.
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 1000);
+    static std::atomic<int> nSent;
+    nSent = 0;
+    request.m_pfnSend = [](CLink&, CLinkRequest&) { ++nSent; };
+    const StatusInfo transfer{PK_TRANSFER, 50, {}};
+    for (int i = 0; i < CLinkRequest::REQ_RING_SIZE; ++i)
+        ASSERT_EQ(m_link.PostStatus(&request, {LS_PROGRESS, 0}, &transfer).code, LS_OK);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    // Four more fill the queue; the last Submit returns only once the worker has taken the
+    // first request off it.
+    CLinkRequest queued[CLink::LINK_QUEUE_SIZE];
+    std::string replies[CLink::LINK_QUEUE_SIZE];
+    for (int i = 0; i < CLink::LINK_QUEUE_SIZE; ++i) {
+        Prepare(queued[i], replies[i], 1000);
+        ASSERT_EQ(m_link.Submit(queued[i]).code, LS_OK);
+    }
+
+    auto closed = std::async(std::launch::async, [&] { return m_link.Close(); });
+    // The port closes before the worker is stopped; only then may the worker go on.
+    char byte;
+    EXPECT_EQ(m_pty.Read(&byte, 1, 5000), -1);
+
+    std::vector<Seen> expected(CLinkRequest::REQ_RING_SIZE, Seen{LS_PROGRESS, PK_TRANSFER, 50});
+    expected.push_back(STARTED);
+    expected.push_back(Final(LS_CLOSED));
+    EXPECT_EQ(ReadAll(request), expected);
+    EXPECT_EQ(closed.get().code, LS_OK);
+    EXPECT_EQ(nSent, 0);
+    for (CLinkRequest& other : queued)
+        EXPECT_EQ(ReadAll(other), std::vector<Seen>{Final(LS_CLOSED)});
 }
 
 TEST_F(LinkTest, CloseWithAFullQueueEndsEveryRequest) {
