@@ -7,9 +7,19 @@
 #include "protocol/ReplyDecoding.h"
 #include "protocol/ReplyParser.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// A date field holds four digits (the year) or two. More is noise on the line, kept out so
+// that the date converts and compares without overflowing.
+constexpr std::int32_t CMD_YEAR_MAX = 9999;
+constexpr std::int32_t CMD_DATE_FIELD_MAX = 99;
+// The write index counts 0 to 908 records. A larger one is held at one beyond the memory,
+// which tells the cycle the same (the next date query goes to slot 0, the memory is full)
+// and keeps the fill computed from it in range.
+constexpr std::int32_t CMD_LOG_INDEX_MAX = LOG_MEMORY_RECORDS + 1;
 
 CConcentrator& Owner(CLink& link) {
     return static_cast<CConcentrator&>(link);
@@ -106,11 +116,11 @@ LinkStatus ReplyGetExtendedInfo(CLink& link, CLinkRequest& request, const char* 
 }
 
 void ParseDate(CReplyCursor& cursor, DeviceDate& date) {
-    date.year = ParseInt(cursor);
-    date.month = ParseInt(cursor);
-    date.day = ParseInt(cursor);
-    date.hour = ParseInt(cursor);
-    date.minute = ParseInt(cursor);
+    date.year = std::clamp(ParseInt(cursor), 0, CMD_YEAR_MAX);
+    date.month = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
+    date.day = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
+    date.hour = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
+    date.minute = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
     date.second = 0;
 }
 
@@ -170,7 +180,7 @@ LinkStatus ReplyGetLogIndex(CLink& link, CLinkRequest& request, const char* pFra
     if (pFrame[0] != CMD_GET_LOG_INDEX)
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
-    DataOf<std::int32_t>(request) = ParseInt(cursor) - 1;
+    DataOf<std::int32_t>(request) = std::clamp(ParseInt(cursor), 0, CMD_LOG_INDEX_MAX) - 1;
     return Accept(link, request);
 }
 

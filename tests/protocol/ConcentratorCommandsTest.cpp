@@ -115,6 +115,32 @@ TEST_F(ConcentratorCommandsTest, EveryCommandSendsItsRequestAndDecodesItsReply) 
         {"get_log_index of an empty memory",
          [&](CLinkRequest& r) { return c.GetLogIndex(r, value); }, "K", ReplyFrame('K', "0"),
          [&] { EXPECT_EQ(value, -1); }},
+        // Numbers from a noisy line are held where the arithmetic done on them stays defined.
+        {"get_log_index beyond any int", [&](CLinkRequest& r) { return c.GetLogIndex(r, value); },
+         "K", ReplyFrame('K', "2147483648"), [&] { EXPECT_EQ(value, LOG_MEMORY_RECORDS); }},
+        {"get_log_index beyond the memory",
+         [&](CLinkRequest& r) { return c.GetLogIndex(r, value); }, "K", ReplyFrame('K', "5000"),
+         [&] { EXPECT_EQ(value, LOG_MEMORY_RECORDS); }},
+        {"get_log_index below any int", [&](CLinkRequest& r) { return c.GetLogIndex(r, value); },
+         "K", ReplyFrame('K', "-2147483648"), [&] { EXPECT_EQ(value, -1); }},
+        {"get_date, a year below any int", [&](CLinkRequest& r) { return c.GetDate(r, date); }, "D",
+         ReplyFrame('D', "-2147483648;03;10;12;05"),
+         [&] {
+             EXPECT_EQ(date, (DeviceDate{0, 3, 10, 12, 5, 0}));
+             EXPECT_EQ(DateDiff(date, date), 0);
+         }},
+        {"get_date, a month below any int", [&](CLinkRequest& r) { return c.GetDate(r, date); },
+         "D", ReplyFrame('D', "2024;-2147483648;10;12;05"),
+         [&] {
+             EXPECT_EQ(date, (DeviceDate{2024, 0, 10, 12, 5, 0}));
+             EXPECT_EQ(DateDiff(date, date), 0);
+         }},
+        {"get_date, fields wider than their digits",
+         [&](CLinkRequest& r) { return c.GetDate(r, date); }, "D",
+         ReplyFrame('D', "2147483648;999;100;24000;60"),
+         [&] {
+             EXPECT_EQ(date, (DeviceDate{9999, 99, 99, 99, 60, 0}));
+         }},
         {"get_log_rec_date",
          [&](CLinkRequest& r) {
              recDate.number = 452;
