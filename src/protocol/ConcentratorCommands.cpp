@@ -48,8 +48,8 @@ void SendFixedArgument(CLink& link, CLinkRequest&) {
     Owner(link).SendFrame(CommandRecord(CODE, CMD_FIXED_ARGUMENT), false);
 }
 
-// A frame that answers another command is not ours: refuse it, and the attempt runs on into
-// its time-out.
+// A frame that answers another command, or another input or memory slot, is not ours:
+// refuse it, and the attempt runs on into its time-out (or meets its own reply).
 LinkStatus Ignore(CLink& link, CLinkRequest& request) {
     return link.PostStatus(&request, {LS_OK, 0}, nullptr, false);
 }
@@ -124,6 +124,13 @@ void ParseDate(CReplyCursor& cursor, DeviceDate& date) {
     date.second = 0;
 }
 
+// Memory slots are 0-907 here and 1-908 on the line. Which count a reply's number uses is
+// the concentrator's: a number that names the slot in either is the reply to this request.
+bool NamesSlot(std::int32_t number, std::int32_t nSlot) {
+    const long long distance = static_cast<long long>(number) - nSlot;
+    return distance == 0 || distance == 1;
+}
+
 template <char CODE>
 LinkStatus ReplyDate(CLink& link, CLinkRequest& request, const char* pFrame, std::size_t nLength) {
     if (pFrame[0] != CODE)
@@ -153,7 +160,10 @@ LinkStatus ReplyGetData(CLink& link, CLinkRequest& request, const char* pFrame,
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     InputReading& r = DataOf<InputReading>(request);
-    r.input = ParseInt(cursor);
+    // A reply about another input is a late one, to a request that gave up waiting for it:
+    // it is not this input's reading.
+    if (ParseInt(cursor) != r.input)
+        return Ignore(link, request);
     DecodeStatus(ParseInt(cursor), r);
     r.serial = ParseInt(cursor);
     if (cCode == CMD_GET_DATA_PRESSURE) {
@@ -184,7 +194,6 @@ LinkStatus ReplyGetLogIndex(CLink& link, CLinkRequest& request, const char* pFra
     return Accept(link, request);
 }
 
-// Memory slots are 0-907 here and 1-908 on the line.
 void SendGetLogRecDate(CLink& link, CLinkRequest& request) {
     SendText(link, CMD_GET_LOG_REC_DATE, false, "%d", DataOf<LogRecDate>(request).number + 1);
 }
@@ -195,7 +204,10 @@ LinkStatus ReplyGetLogRecDate(CLink& link, CLinkRequest& request, const char* pF
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     LogRecDate& recDate = DataOf<LogRecDate>(request);
-    recDate.number = ParseInt(cursor);
+    const std::int32_t number = ParseInt(cursor);
+    if (!NamesSlot(number, recDate.number))
+        return Ignore(link, request);
+    recDate.number = number;
     recDate.valid = ParseInt(cursor) != 0;
     if (recDate.valid)
         ParseDate(cursor, recDate.date);
@@ -213,6 +225,9 @@ LinkStatus ReplyGetLogRecord(CLink& link, CLinkRequest& request, const char* pFr
     CReplyCursor cursor = TextOf(pFrame, nLength);
     const std::int32_t number = ParseInt(cursor);
     LogRecord& record = DataOf<LogRecord>(request);
+    // Another slot's record, arriving late, must not fill this one.
+    if (!NamesSlot(number, record.number))
+        return Ignore(link, request);
     CConcentrator& owner = Owner(link);
     // A frame too short for the block (a text reply under this letter) is as broken as a
     // block that fails its check: the attempt fails and the request is sent again.
@@ -245,7 +260,8 @@ LinkStatus ReplyInputLogMode(CLink& link, CLinkRequest& request, const char* pFr
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     InputLogMode& mode = DataOf<InputLogMode>(request);
-    mode.input = ParseInt(cursor);
+    if (ParseInt(cursor) != mode.input)
+        return Ignore(link, request);
     mode.mode = ParseMode(cursor);
     return Accept(link, request);
 }
@@ -273,7 +289,8 @@ LinkStatus ReplyAlarmSettings(CLink& link, CLinkRequest& request, const char* pF
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     AlarmSettings& a = DataOf<AlarmSettings>(request);
-    a.input = ParseInt(cursor);
+    if (ParseInt(cursor) != a.input)
+        return Ignore(link, request);
     a.condition1 = ParseCondition(cursor);
     a.limit1 = ParseValue(cursor);
     if (a.single && !ALWAYS_TWO_PAIRS) {
