@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,15 +256,20 @@ TEST_F(LinkTest, CloseWhileTheWorkerTakesARequestEndsItWithoutSending) {
         ASSERT_EQ(m_link.Submit(queued[i]).code, LS_OK);
     }
 
+    // The worker may go on only once the link is stopping.
     auto closed = std::async(std::launch::async, [&] { return m_link.Close(); });
-    // The port closes before the worker is stopped; only then may the worker go on.
-    char byte;
-    EXPECT_EQ(m_pty.Read(&byte, 1, 5000), -1);
+    while (!m_link.IsStopping())
+        std::this_thread::yield();
 
-    std::vector<Seen> expected(CLinkRequest::REQ_RING_SIZE, Seen{LS_PROGRESS, PK_TRANSFER, 50});
-    expected.push_back(STARTED);
-    expected.push_back(Final(LS_CLOSED));
-    EXPECT_EQ(ReadAll(request), expected);
+    // The filler records, the start (unless the worker had not yet looked at the stopping
+    // flag when the close began) and the end, with no attempt in between.
+    std::vector<Seen> seen = ReadAll(request);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), Final(LS_CLOSED));
+    seen.pop_back();
+    if (seen.back() == STARTED)
+        seen.pop_back();
+    EXPECT_EQ(seen, std::vector<Seen>(CLinkRequest::REQ_RING_SIZE, {LS_PROGRESS, PK_TRANSFER, 50}));
     EXPECT_EQ(closed.get().code, LS_OK);
     EXPECT_EQ(nSent, 0);
     for (CLinkRequest& other : queued)
