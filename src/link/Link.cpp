@@ -218,6 +218,14 @@ void CLink::RunAttempts(CLinkRequest& request) {
 }
 
 bool CLink::BeginAttempt(CLinkRequest& request) {
+    // A StopWorker that came after the worker's stop check but before the request became
+    // current found nothing to end. It stores the stopping flag before it looks for the
+    // current request, and the worker makes the request current before it gets here, so one
+    // of the two always sees the other: the request never goes out on a closed port.
+    if (m_bStopping.load()) {
+        PostStatus(&request, {LS_CLOSED, 0});
+        return false;
+    }
     // Under the completion lock, so that an outcome posted meanwhile (the link closing, for
     // one) is either seen here or sets the event after it was reset: never lost.
     std::lock_guard lock(m_completionLock);

@@ -51,6 +51,9 @@ public:
 
     LinkStatus StartWorker();
     LinkStatus StopWorker();
+    // True from the start of StopWorker until the next StartWorker: requests submitted
+    // meanwhile are refused with LS_CLOSED.
+    bool IsStopping() const { return m_bStopping.load(); }
     LinkStatus StartReader();
     // Stops the worker, then waits for the reader; the reader ends only when a read fails,
     // so the port must be closed first.

@@ -6,11 +6,22 @@
 
 namespace {
 
-// Copies at most nSize - 1 bytes, never cutting a UTF-8 character in two.
-void CopyName(char* pDest, std::size_t nSize, const std::string& strName) {
-    std::size_t n = strName.size() < nSize ? strName.size() : nSize - 1;
-    while (n > 0 && n < strName.size() && (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80)
-        --n;
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Copies the first nMaxChars characters of a UTF-8 name, or as many whole characters as fit
+// in nSize - 1 bytes: a character is never cut in two.
+void CopyName(char* pDest, std::size_t nSize, std::size_t nMaxChars, const std::string& strName) {
+    std::size_t n = 0;
+    for (std::size_t nChars = 0; n < strName.size() && nChars < nMaxChars; ++nChars) {
+        std::size_t next = n + 1;
+        while (next < strName.size() && IsUtf8Continuation(strName[next]))
+            ++next;
+        if (next > nSize - 1)
+            break;
+        n = next;
+    }
     strName.copy(pDest, n);
     pDest[n] = '\0';
 }
@@ -38,7 +49,7 @@ CConcentrator::~CConcentrator() {
 LinkStatus CConcentrator::Start(CAppCore& core, const std::string& strName,
                                 const std::string (&inputNames)[INPUT_COUNT],
                                 const std::string& strPortName, const std::string& strDevice) {
-    CopyName(m_szName, sizeof m_szName, strName);
+    CopyName(m_szName, sizeof m_szName, NAME_MAX_CHARS, strName);
     for (int i = 0; i < INPUT_COUNT; ++i)
         m_strInputNames[i] = inputNames[i];
     m_strPortName = strPortName;

@@ -60,14 +60,17 @@ long long DateDiff(const DeviceDate& a, const DeviceDate& b);
 
 class CConcentrator : public CProtocolLink {
 public:
-    static constexpr std::size_t NAME_SIZE = 80;
+    // The name keeps 79 characters, each one byte of code page 1250 in the configuration
+    // and up to three bytes of UTF-8 here.
+    static constexpr std::size_t NAME_MAX_CHARS = 79;
+    static constexpr std::size_t NAME_SIZE = 3 * NAME_MAX_CHARS + 1;
 
     CConcentrator() = default;
     ~CConcentrator() override;
 
-    // Stores the names (the concentrator name cut to 79 bytes), connects the data-file writer,
-    // opens the link on the device and starts the acquisition thread. A port that cannot be
-    // opened gives {LS_PORT_ERROR, errno}. User-interface thread.
+    // Stores the names (the concentrator name cut to 79 characters), connects the data-file
+    // writer, opens the link on the device and starts the acquisition thread. A port that
+    // cannot be opened gives {LS_PORT_ERROR, errno}. User-interface thread.
     LinkStatus Start(CAppCore& core, const std::string& strName,
                      const std::string (&inputNames)[INPUT_COUNT], const std::string& strPortName,
                      const std::string& strDevice);

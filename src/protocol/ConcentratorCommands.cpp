@@ -7,9 +7,19 @@
 #include "protocol/ReplyDecoding.h"
 #include "protocol/ReplyParser.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// A date field holds four digits (the year) or two. More is noise on the line, kept out so
+// that the date converts and compares without overflowing.
+constexpr std::int32_t CMD_YEAR_MAX = 9999;
+constexpr std::int32_t CMD_DATE_FIELD_MAX = 99;
+// The write index counts 0 to 908 records. A larger one is held at one beyond the memory,
+// which tells the cycle the same (the next date query goes to slot 0, the memory is full)
+// and keeps the fill computed from it in range.
+constexpr std::int32_t CMD_LOG_INDEX_MAX = LOG_MEMORY_RECORDS + 1;
 
 CConcentrator& Owner(CLink& link) {
     return static_cast<CConcentrator&>(link);
@@ -38,8 +48,8 @@ void SendFixedArgument(CLink& link, CLinkRequest&) {
     Owner(link).SendFrame(CommandRecord(CODE, CMD_FIXED_ARGUMENT), false);
 }
 
-// A frame that answers another command is not ours: refuse it, and the attempt runs on into
-// its time-out.
+// A frame that answers another command, or another input or memory slot, is not ours:
+// refuse it, and the attempt runs on into its time-out (or meets its own reply).
 LinkStatus Ignore(CLink& link, CLinkRequest& request) {
     return link.PostStatus(&request, {LS_OK, 0}, nullptr, false);
 }
@@ -106,12 +116,19 @@ LinkStatus ReplyGetExtendedInfo(CLink& link, CLinkRequest& request, const char* 
 }
 
 void ParseDate(CReplyCursor& cursor, DeviceDate& date) {
-    date.year = ParseInt(cursor);
-    date.month = ParseInt(cursor);
-    date.day = ParseInt(cursor);
-    date.hour = ParseInt(cursor);
-    date.minute = ParseInt(cursor);
+    date.year = std::clamp(ParseInt(cursor), 0, CMD_YEAR_MAX);
+    date.month = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
+    date.day = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
+    date.hour = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
+    date.minute = std::clamp(ParseInt(cursor), 0, CMD_DATE_FIELD_MAX);
     date.second = 0;
+}
+
+// Memory slots are 0-907 here and 1-908 on the line. Which count a reply's number uses is
+// the concentrator's: a number that names the slot in either is the reply to this request.
+bool NamesSlot(std::int32_t number, std::int32_t nSlot) {
+    const long long distance = static_cast<long long>(number) - nSlot;
+    return distance == 0 || distance == 1;
 }
 
 template <char CODE>
@@ -143,7 +160,10 @@ LinkStatus ReplyGetData(CLink& link, CLinkRequest& request, const char* pFrame,
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     InputReading& r = DataOf<InputReading>(request);
-    r.input = ParseInt(cursor);
+    // A reply about another input is a late one, to a request that gave up waiting for it:
+    // it is not this input's reading.
+    if (ParseInt(cursor) != r.input)
+        return Ignore(link, request);
     DecodeStatus(ParseInt(cursor), r);
     r.serial = ParseInt(cursor);
     if (cCode == CMD_GET_DATA_PRESSURE) {
@@ -170,11 +190,10 @@ LinkStatus ReplyGetLogIndex(CLink& link, CLinkRequest& request, const char* pFra
     if (pFrame[0] != CMD_GET_LOG_INDEX)
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
-    DataOf<std::int32_t>(request) = ParseInt(cursor) - 1;
+    DataOf<std::int32_t>(request) = std::clamp(ParseInt(cursor), 0, CMD_LOG_INDEX_MAX) - 1;
     return Accept(link, request);
 }
 
-// Memory slots are 0-907 here and 1-908 on the line.
 void SendGetLogRecDate(CLink& link, CLinkRequest& request) {
     SendText(link, CMD_GET_LOG_REC_DATE, false, "%d", DataOf<LogRecDate>(request).number + 1);
 }
@@ -185,7 +204,10 @@ LinkStatus ReplyGetLogRecDate(CLink& link, CLinkRequest& request, const char* pF
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     LogRecDate& recDate = DataOf<LogRecDate>(request);
-    recDate.number = ParseInt(cursor);
+    const std::int32_t number = ParseInt(cursor);
+    if (!NamesSlot(number, recDate.number))
+        return Ignore(link, request);
+    recDate.number = number;
     recDate.valid = ParseInt(cursor) != 0;
     if (recDate.valid)
         ParseDate(cursor, recDate.date);
@@ -203,6 +225,9 @@ LinkStatus ReplyGetLogRecord(CLink& link, CLinkRequest& request, const char* pFr
     CReplyCursor cursor = TextOf(pFrame, nLength);
     const std::int32_t number = ParseInt(cursor);
     LogRecord& record = DataOf<LogRecord>(request);
+    // Another slot's record, arriving late, must not fill this one.
+    if (!NamesSlot(number, record.number))
+        return Ignore(link, request);
     CConcentrator& owner = Owner(link);
     // A frame too short for the block (a text reply under this letter) is as broken as a
     // block that fails its check: the attempt fails and the request is sent again.
@@ -235,7 +260,8 @@ LinkStatus ReplyInputLogMode(CLink& link, CLinkRequest& request, const char* pFr
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     InputLogMode& mode = DataOf<InputLogMode>(request);
-    mode.input = ParseInt(cursor);
+    if (ParseInt(cursor) != mode.input)
+        return Ignore(link, request);
     mode.mode = ParseMode(cursor);
     return Accept(link, request);
 }
@@ -263,7 +289,8 @@ LinkStatus ReplyAlarmSettings(CLink& link, CLinkRequest& request, const char* pF
         return Ignore(link, request);
     CReplyCursor cursor = TextOf(pFrame, nLength);
     AlarmSettings& a = DataOf<AlarmSettings>(request);
-    a.input = ParseInt(cursor);
+    if (ParseInt(cursor) != a.input)
+        return Ignore(link, request);
     a.condition1 = ParseCondition(cursor);
     a.limit1 = ParseValue(cursor);
     if (a.single && !ALWAYS_TWO_PAIRS) {

@@ -1,6 +1,7 @@
 #include "protocol/ReplyParser.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -8,21 +9,28 @@ constexpr char MODE_LETTERS[] = "SRA";
 constexpr char CONDITION_LETTERS[] = " TtHhPp";
 
 std::int32_t ParseNumber(CReplyCursor& cursor) {
-    // Unsigned arithmetic: a run of digits longer than any real field wraps instead of
-    // overflowing.
+    // A run of digits longer than any real field (a noisy line) saturates at the limits of
+    // an int instead of overflowing.
+    constexpr std::uint32_t LIMIT = 2147483648u; // the magnitude of the smallest int
     std::uint32_t value = 0;
     bool bNegative = false;
     for (; !cursor.AtEnd() && *cursor.p != ';'; ++cursor.p) {
         const char c = *cursor.p;
-        if (c >= '0' && c <= '9')
-            value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        else if (c == '-')
+        if (c >= '0' && c <= '9') {
+            const auto digit = static_cast<std::uint32_t>(c - '0');
+            value = value > (LIMIT - digit) / 10 ? LIMIT : value * 10 + digit;
+        } else if (c == '-') {
             bNegative = true;
+        }
         // '.', '+' and any other character carry no value and are skipped.
     }
     if (!cursor.AtEnd())
         ++cursor.p;
-    return static_cast<std::int32_t>(bNegative ? 0u - value : value);
+    if (bNegative)
+        return value == LIMIT ? std::numeric_limits<std::int32_t>::min()
+                              : -static_cast<std::int32_t>(value);
+    return value == LIMIT ? std::numeric_limits<std::int32_t>::max()
+                          : static_cast<std::int32_t>(value);
 }
 
 // Index of c in letters, or -1. A NUL is never a letter.

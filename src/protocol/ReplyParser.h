@@ -16,7 +16,8 @@ struct CReplyCursor {
 };
 
 // A whole number up to the next ';': digits accumulate, '-' makes it negative, '.' is
-// skipped (so 21.5 gives 215: values with one decimal arrive in tenths).
+// skipped (so 21.5 gives 215: values with one decimal arrive in tenths). What an int cannot
+// hold saturates at its smallest or largest value.
 std::int32_t ParseInt(CReplyCursor& cursor);
 // As ParseInt, and a '+' is skipped as well. For readings and alarm limits.
 std::int32_t ParseValue(CReplyCursor& cursor);

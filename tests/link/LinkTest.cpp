@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,6 +230,50 @@ TEST_F(LinkTest, CloseEndsTheRequestOnTheLineAndRefusesLaterOnes) {
 
     EXPECT_EQ(m_link.Submit(request), (LinkStatus{LS_CLOSED, 0}));
     EXPECT_EQ(ReadAll(request), std::vector<Seen>{Final(LS_CLOSED)});
+}
+
+TEST_F(LinkTest, CloseWhileTheWorkerTakesARequestEndsItWithoutSending) {
+    // The worker has taken the request but not yet made it current: a close in that window
+    // finds nothing on the line, and the request must still end at once instead of going
+    // out on the closed port. A full status ring holds the worker there: it stores the
+    // record of the request's start first.
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 1000);
+    static std::atomic<int> nSent;
+    nSent = 0;
+    request.m_pfnSend = [](CLink&, CLinkRequest&) { ++nSent; };
+    const StatusInfo transfer{PK_TRANSFER, 50, {}};
+    for (int i = 0; i < CLinkRequest::REQ_RING_SIZE; ++i)
+        ASSERT_EQ(m_link.PostStatus(&request, {LS_PROGRESS, 0}, &transfer).code, LS_OK);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    // Four more fill the queue; the last Submit returns only once the worker has taken the
+    // first request off it.
+    CLinkRequest queued[CLink::LINK_QUEUE_SIZE];
+    std::string replies[CLink::LINK_QUEUE_SIZE];
+    for (int i = 0; i < CLink::LINK_QUEUE_SIZE; ++i) {
+        Prepare(queued[i], replies[i], 1000);
+        ASSERT_EQ(m_link.Submit(queued[i]).code, LS_OK);
+    }
+
+    // The worker may go on only once the link is stopping.
+    auto closed = std::async(std::launch::async, [&] { return m_link.Close(); });
+    while (!m_link.IsStopping())
+        std::this_thread::yield();
+
+    // The filler records, the start (unless the worker had not yet looked at the stopping
+    // flag when the close began) and the end, with no attempt in between.
+    std::vector<Seen> seen = ReadAll(request);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), Final(LS_CLOSED));
+    seen.pop_back();
+    if (seen.back() == STARTED)
+        seen.pop_back();
+    EXPECT_EQ(seen, std::vector<Seen>(CLinkRequest::REQ_RING_SIZE, {LS_PROGRESS, PK_TRANSFER, 50}));
+    EXPECT_EQ(closed.get().code, LS_OK);
+    EXPECT_EQ(nSent, 0);
+    for (CLinkRequest& other : queued)
+        EXPECT_EQ(ReadAll(other), std::vector<Seen>{Final(LS_CLOSED)});
 }
 
 TEST_F(LinkTest, CloseWithAFullQueueEndsEveryRequest) {

@@ -115,6 +115,32 @@ TEST_F(ConcentratorCommandsTest, EveryCommandSendsItsRequestAndDecodesItsReply) 
         {"get_log_index of an empty memory",
          [&](CLinkRequest& r) { return c.GetLogIndex(r, value); }, "K", ReplyFrame('K', "0"),
          [&] { EXPECT_EQ(value, -1); }},
+        // Numbers from a noisy line are held where the arithmetic done on them stays defined.
+        {"get_log_index beyond any int", [&](CLinkRequest& r) { return c.GetLogIndex(r, value); },
+         "K", ReplyFrame('K', "2147483648"), [&] { EXPECT_EQ(value, LOG_MEMORY_RECORDS); }},
+        {"get_log_index beyond the memory",
+         [&](CLinkRequest& r) { return c.GetLogIndex(r, value); }, "K", ReplyFrame('K', "5000"),
+         [&] { EXPECT_EQ(value, LOG_MEMORY_RECORDS); }},
+        {"get_log_index below any int", [&](CLinkRequest& r) { return c.GetLogIndex(r, value); },
+         "K", ReplyFrame('K', "-2147483648"), [&] { EXPECT_EQ(value, -1); }},
+        {"get_date, a year below any int", [&](CLinkRequest& r) { return c.GetDate(r, date); }, "D",
+         ReplyFrame('D', "-2147483648;03;10;12;05"),
+         [&] {
+             EXPECT_EQ(date, (DeviceDate{0, 3, 10, 12, 5, 0}));
+             EXPECT_EQ(DateDiff(date, date), 0);
+         }},
+        {"get_date, a month below any int", [&](CLinkRequest& r) { return c.GetDate(r, date); },
+         "D", ReplyFrame('D', "2024;-2147483648;10;12;05"),
+         [&] {
+             EXPECT_EQ(date, (DeviceDate{2024, 0, 10, 12, 5, 0}));
+             EXPECT_EQ(DateDiff(date, date), 0);
+         }},
+        {"get_date, fields wider than their digits",
+         [&](CLinkRequest& r) { return c.GetDate(r, date); }, "D",
+         ReplyFrame('D', "2147483648;999;100;24000;60"),
+         [&] {
+             EXPECT_EQ(date, (DeviceDate{9999, 99, 99, 99, 60, 0}));
+         }},
         {"get_log_rec_date",
          [&](CLinkRequest& r) {
              recDate.number = 452;
@@ -135,6 +161,16 @@ TEST_F(ConcentratorCommandsTest, EveryCommandSendsItsRequestAndDecodesItsReply) 
          [&] {
              EXPECT_EQ(recDate.valid, 0);
              EXPECT_EQ(recDate.date, (DeviceDate{2024, 5, 17, 12, 30, 0})); // left unchanged
+         }},
+        {"get_log_rec_date from a concentrator that counts slots from 1",
+         [&](CLinkRequest& r) {
+             recDate.number = 452;
+             return c.GetLogRecDate(r, recDate);
+         },
+         "T453", ReplyFrame('T', "453;1;-2024;13;32;25;61"),
+         [&] {
+             EXPECT_EQ(recDate.number, 453);
+             EXPECT_EQ(recDate.date, (DeviceDate{0, 13, 32, 25, 61, 0}));
          }},
         {"get_log_mode", [&](CLinkRequest& r) { return c.GetLogMode(r, value); }, "I",
          ReplyFrame('I', "2"), [&] { EXPECT_EQ(value, 1); }},
@@ -413,20 +449,113 @@ TEST_F(ConcentratorCommandsTest, GetLogRecordReadsTheRawBlock) {
     }
 }
 
-TEST_F(ConcentratorCommandsTest, ReplyWithAnotherLetterIsIgnored) {
-    // The device sends a stray frame of another command first, then the real reply: only the
-    // real one may reach the record.
-    std::int32_t minutes = 0;
-    EXPECT_EQ(Run([&](CLinkRequest& r) { return m_concentrator.GetLogInterval(r, minutes); }, "P",
-                  ReplyFrame('K', "99") + ReplyFrame('P', "15")),
-              (LinkStatus{LS_OK, 0}));
-    EXPECT_EQ(minutes, 15);
+struct StrayCase {
+    const char* name;
+    std::function<LinkStatus(CLinkRequest&)> submit;
+    std::string request;
+    std::string stray;
+    std::string reply;
+    std::function<void()> check;
+};
 
+TEST_F(ConcentratorCommandsTest, FramesThatAnswerAnotherCommandInputOrSlotAreIgnored) {
+    // The device sends a frame that is not the reply first (a stray frame of another command,
+    // or a late reply to an earlier request that gave up waiting for it), then the real
+    // reply: only the real one may reach the record.
+    CConcentrator& c = m_concentrator;
+    std::int32_t minutes = 0;
     InputReading reading{.input = 2, .kind = KIND_HUMIDITY};
-    EXPECT_EQ(Run([&](CLinkRequest& r) { return m_concentrator.GetData(r, reading); }, "Y2",
-                  ReplyFrame('D', "9;128;9;9;9") + ReplyFrame('Y', "2;128;5;50.0;20.0")),
-              (LinkStatus{LS_OK, 0}));
-    EXPECT_EQ(reading.serial, 5);
+    InputLogMode mode{.input = 6};
+    InputLogMode newMode{6, MODE_RNG};
+    AlarmSettings alarm{.input = 4};
+    AlarmSettings newAlarm{.input = 4,
+                           .condition1 = ALARM_T_HIGH,
+                           .condition2 = ALARM_T_LOW,
+                           .limit1 = 300,
+                           .limit2 = -100};
+    LogRecDate recDate;
+    recDate.number = 452;
+    LogRecord record;
+    record.number = 1;
+    const LogBlock lateBlock = MakeLogBlock({8, 0, 1, 1, 70}, {});
+    const LogBlock ownBlock = MakeLogBlock({12, 30, 17, 5, 74}, {});
+    // The late frame takes the raw-block mode of this request, so the real reply that follows
+    // is read as text: it must hold no ESC and no CR to come through on the first attempt.
+    ASSERT_EQ(AsText(ownBlock).find_first_of("\x1b\r"), std::string::npos);
+
+    const StrayCase cases[] = {
+        {"another letter", [&](CLinkRequest& r) { return c.GetLogInterval(r, minutes); }, "P",
+         ReplyFrame('K', "99"), ReplyFrame('P', "15"), [&] { EXPECT_EQ(minutes, 15); }},
+        {"get_data, another letter", [&](CLinkRequest& r) { return c.GetData(r, reading); }, "Y2",
+         ReplyFrame('D', "2;128;9;9;9"), ReplyFrame('Y', "2;128;5;50.0;20.0"),
+         [&] { EXPECT_EQ(reading.serial, 5); }},
+        {"get_data of the input before",
+         [&](CLinkRequest& r) {
+             reading = {.input = 2, .kind = KIND_HUMIDITY};
+             return c.GetData(r, reading);
+         },
+         "Y2", ReplyFrame('Y', "1;128;9;10.0;10.0"), ReplyFrame('Y', "2;128;5;50.0;20.0"),
+         [&] {
+             EXPECT_EQ(reading.input, 2);
+             EXPECT_EQ(reading.serial, 5);
+             EXPECT_EQ(reading.rh, 500);
+         }},
+        {"get_input_log_mode of another input",
+         [&](CLinkRequest& r) { return c.GetInputLogMode(r, mode); }, "N6", ReplyFrame('N', "5;A"),
+         ReplyFrame('N', "6;R"),
+         [&] {
+             EXPECT_EQ(mode.input, 6);
+             EXPECT_EQ(mode.mode, MODE_RNG);
+         }},
+        {"set_input_log_mode, the echo for another input",
+         [&](CLinkRequest& r) { return c.SetInputLogMode(r, newMode); }, "M6;R",
+         ReplyFrame('M', "5;A"), ReplyFrame('M', "6;R"),
+         [&] {
+             EXPECT_EQ(newMode.input, 6);
+             EXPECT_EQ(newMode.mode, MODE_RNG);
+         }},
+        {"get_alarm_settings of another input",
+         [&](CLinkRequest& r) { return c.GetAlarmSettings(r, alarm); }, "B4",
+         ReplyFrame('B', "3;h;40.0;H;80.0"), ReplyFrame('B', "4;T;30.0;t;-10.0"),
+         [&] {
+             EXPECT_EQ(alarm.input, 4);
+             EXPECT_EQ(alarm.condition1, ALARM_T_HIGH);
+             EXPECT_EQ(alarm.limit1, 300);
+             EXPECT_EQ(alarm.condition2, ALARM_T_LOW);
+             EXPECT_EQ(alarm.limit2, -100);
+         }},
+        {"set_alarm_settings, the echo for another input",
+         [&](CLinkRequest& r) { return c.SetAlarmSettings(r, newAlarm); }, "A4;T;300;t;-100",
+         ReplyFrame('A', "3;h;400;H;800"), ReplyFrame('A', "4;T;300;t;-100"),
+         [&] {
+             EXPECT_EQ(newAlarm.input, 4);
+             EXPECT_EQ(newAlarm.condition1, ALARM_T_HIGH);
+             EXPECT_EQ(newAlarm.limit1, 300);
+         }},
+        {"get_log_rec_date of the slot before",
+         [&](CLinkRequest& r) { return c.GetLogRecDate(r, recDate); }, "T453",
+         ReplyFrame('T', "451;1;2020;1;1;8;0"), ReplyFrame('T', "452;1;2024;5;17;12;30"),
+         [&] {
+             EXPECT_EQ(recDate.number, 452);
+             EXPECT_EQ(recDate.date, (DeviceDate{2024, 5, 17, 12, 30, 0}));
+         }},
+        {"get_log_record of the slot before",
+         [&](CLinkRequest& r) { return c.GetLogRecord(r, record); }, "U2",
+         ReplyFrame('U', "0;" + AsText(lateBlock)), ReplyFrame('U', "1;" + AsText(ownBlock)),
+         [&] {
+             EXPECT_EQ(record.number, 1);
+             EXPECT_EQ(record.year, 2024);
+             EXPECT_EQ(record.hour, 12);
+         }},
+    };
+    for (const StrayCase& k : cases) {
+        EXPECT_EQ(Run(k.submit, k.request, k.stray + k.reply), (LinkStatus{LS_OK, 0})) << k.name;
+        k.check();
+        if (HasFailure()) {
+            ADD_FAILURE() << "in case " << k.name;
+            return;
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,12 @@ TEST(ReplyParser, NumbersDropTheDecimalPointAndStopAtTheEnd) {
         {";;", 0, 0},
         {"12", 12, 0},
         {"1-2;3", -12, 3},
-        {"99999999999;1", static_cast<std::int32_t>(99999999999 % 4294967296), 1},
+        // What an int cannot hold saturates: a noisy line never overflows.
+        {"2147483647;-2147483648", INT32_MAX, INT32_MIN},
+        {"2147483648;-2147483649", INT32_MAX, INT32_MIN},
+        {"99999999999;-99999999999", INT32_MAX, INT32_MIN},
+        {"21474836.48;-2147483.649", INT32_MAX, INT32_MIN},
+        {"4294967296;4294967297", INT32_MAX, INT32_MAX},
     };
     for (const NumberCase& c : cases) {
         const ExactText text(c.text);
