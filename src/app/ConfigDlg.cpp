@@ -35,6 +35,8 @@ public:
         setEditable(true);
         setInsertPolicy(QComboBox::NoInsert);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // A stable name is longer than the box: the whole of it shows on hovering.
+        connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
         Refill();
     }
 
