@@ -31,8 +31,9 @@ public:
     // Ports undeclared, names empty, input names We01 to We16, devices empty.
     explicit CConfigDlg(QWidget* pParent = nullptr);
 
-    // Port n (1 to 8) as the dialog holds it, and the other way round. The device shows
-    // whatever the port holds, the port's default when that is empty.
+    // Port n (1 to 8) into the dialog, and back. A port without a device shows its default
+    // device as text, so the user sees what will be opened; a box the user empties shows
+    // the default greyed and stores an empty device, which again means the default.
     void LoadPort(int nPort, const PortConfig& port);
     PortConfig StorePort(int nPort) const;
 
@@ -48,10 +49,10 @@ public:
     QString m_strName[CFG_PORT_COUNT];
     QString m_strDevice[CFG_PORT_COUNT];
 
-    // Refuses (a message, the dialog stays open) what cannot be stored and used as it is:
-    // no port ticked, a ticked port without a name or with a name or device that cannot be
-    // stored and used as it is, two ticked ports of the same name. Otherwise takes the
-    // values and closes.
+    // Refuses, with one message and the dialog left open: no port ticked, a ticked port
+    // without a name, two ticked ports of the same name (exact comparison), then a ticked
+    // port whose name or device orvexcfg.ini or a data file's name could not keep as it is.
+    // Otherwise takes the values and closes.
     void accept() override;
     // Refused, with a beep, while "Anuluj" is disabled (Escape, the window's close button).
     void reject() override;
