@@ -1,0 +1,178 @@
+#include "app/OptionsDlg.h"
+
+#include "ui/DialogUnits.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+// In dialog units.
+constexpr int PATH_WIDTH = 180;
+constexpr int PERIOD_WIDTH = 50;
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+} // namespace
+
+bool ParseUnsignedNumber(const QString& strText, unsigned long long& nValue) {
+    qsizetype i = 0;
+    const qsizetype nSize = strText.size();
+    while (i < nSize && IsBlank(strText[i]))
+        ++i;
+    if (i < nSize && strText[i] == u'+')
+        ++i;
+    const qsizetype nFirstDigit = i;
+    constexpr unsigned long long MAX = std::numeric_limits<unsigned long long>::max();
+    unsigned long long n = 0;
+    while (i < nSize && strText[i] >= u'0' && strText[i] <= u'9') {
+        const unsigned nDigit = strText[i].unicode() - u'0';
+        n = n > (MAX - nDigit) / 10 ? MAX : n * 10 + nDigit;
+        ++i;
+    }
+    if (i == nFirstDigit)
+        return false;
+    while (i < nSize && IsBlank(strText[i]))
+        ++i;
+    if (i != nSize)
+        return false;
+    nValue = n;
+    return true;
+}
+
+COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
+    setObjectName(QString::number(IDD_OPTIONS));
+    setWindowTitle(QStringLiteral("Opcje"));
+    const CDialogUnits units(font());
+
+    auto* pFolderGroup = new QGroupBox(QStringLiteral("Katalog na pliki z danymi pomiarowymi"));
+    m_pDataPath = new QLineEdit;
+    m_pDataPath->setObjectName(QString::number(IDC_DATA_PATH));
+    m_pDataPath->setMinimumWidth(units.X(PATH_WIDTH));
+    m_pDataPath->setAccessibleName(pFolderGroup->title());
+    auto* pFolderLayout = new QVBoxLayout(pFolderGroup);
+    pFolderLayout->addWidget(m_pDataPath);
+
+    auto* pRecordingGroup = new QGroupBox(QStringLiteral("Rejestracja danych po stronie PC"));
+    m_pPcLogging = new QCheckBox(QStringLiteral("Rejestracja włączona"));
+    m_pPcLogging->setObjectName(QString::number(IDC_PC_LOGGING));
+    auto* pPeriodLabel = new QLabel(QStringLiteral("Okres rejestracji [s]:"));
+    m_pLogPeriod = new QLineEdit;
+    m_pLogPeriod->setObjectName(QString::number(IDC_LOG_PERIOD));
+    m_pLogPeriod->setAlignment(Qt::AlignCenter);
+    m_pLogPeriod->setFixedWidth(units.X(PERIOD_WIDTH));
+    pPeriodLabel->setBuddy(m_pLogPeriod);
+    m_pLogPeriod->setAccessibleName(pPeriodLabel->text());
+    auto* pPeriodRow = new QHBoxLayout;
+    pPeriodRow->addWidget(pPeriodLabel);
+    pPeriodRow->addWidget(m_pLogPeriod);
+    pPeriodRow->addStretch();
+    auto* pRecordingLayout = new QVBoxLayout(pRecordingGroup);
+    pRecordingLayout->addWidget(m_pPcLogging);
+    pRecordingLayout->addLayout(pPeriodRow);
+
+    m_pHidePromo =
+        new QCheckBox(QStringLiteral("Nie pokazuj informacji o programie Kamso przy starcie"));
+    m_pHidePromo->setObjectName(QString::number(IDC_HIDE_PROMO));
+
+    auto* pOk = new QPushButton(QStringLiteral("OK"));
+    pOk->setObjectName(QStringLiteral("1"));
+    pOk->setDefault(true);
+    m_pCancel = new QPushButton(QStringLiteral("Anuluj"));
+    m_pCancel->setObjectName(QStringLiteral("2"));
+    m_pCancel->setAutoDefault(false);
+    connect(pOk, &QPushButton::clicked, this, &COptionsDlg::accept);
+    connect(m_pCancel, &QPushButton::clicked, this, &COptionsDlg::reject);
+    connect(m_pPcLogging, &QCheckBox::clicked, this, &COptionsDlg::UpdateEnabling);
+
+    auto* pButtons = new QHBoxLayout;
+    pButtons->addStretch();
+    pButtons->addWidget(pOk);
+    pButtons->addWidget(m_pCancel);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(pFolderGroup);
+    pLayout->addWidget(pRecordingGroup);
+    pLayout->addWidget(m_pHidePromo);
+    pLayout->addLayout(pButtons);
+}
+
+void COptionsDlg::Load(const GeneralSettings& settings) {
+    m_strDataPath = QString::fromStdString(settings.strDataPath);
+    m_nLogPeriod = settings.nLogPeriod;
+    m_bPcLogging = settings.bPcLogging;
+    m_bHidePromo = settings.bHidePromo;
+}
+
+GeneralSettings COptionsDlg::Store() const {
+    GeneralSettings settings;
+    settings.strDataPath = m_strDataPath.toStdString();
+    settings.nLogPeriod = m_nLogPeriod;
+    settings.bPcLogging = m_bPcLogging;
+    settings.bHidePromo = m_bHidePromo;
+    return settings;
+}
+
+void COptionsDlg::showEvent(QShowEvent* pEvent) {
+    if (!pEvent->spontaneous()) {
+        m_pDataPath->setText(m_strDataPath);
+        // As read: a hand-edited file may hold a period the dialog then refuses.
+        m_pLogPeriod->setText(QString::number(m_nLogPeriod));
+        m_pPcLogging->setChecked(m_bPcLogging);
+        m_pHidePromo->setChecked(m_bHidePromo);
+        m_pCancel->setEnabled(!m_bFirstRun);
+        UpdateEnabling();
+    }
+    QDialog::showEvent(pEvent);
+}
+
+void COptionsDlg::UpdateEnabling() {
+    m_pLogPeriod->setEnabled(m_pPcLogging->isChecked());
+}
+
+void COptionsDlg::accept() {
+    const QString strDataPath = m_pDataPath->text();
+    unsigned long long nPeriod = 0;
+    const auto Refuse = [this](const QString& strMessage) {
+        ShowWarning(this, strMessage);
+        m_pLogPeriod->setFocus();
+        m_pLogPeriod->selectAll();
+    };
+    if (!ParseUnsignedNumber(m_pLogPeriod->text(), nPeriod)) {
+        Refuse(QStringLiteral("Please enter a positive integer."));
+        return;
+    }
+    if (nPeriod < static_cast<unsigned>(CFG_LOG_PERIOD_MIN) ||
+        nPeriod > static_cast<unsigned>(CFG_LOG_PERIOD_MAX)) {
+        Refuse(QStringLiteral("Please enter an integer between %1 and %2.")
+                   .arg(CFG_LOG_PERIOD_MIN)
+                   .arg(CFG_LOG_PERIOD_MAX));
+        return;
+    }
+
+    m_strDataPath = strDataPath;
+    m_nLogPeriod = static_cast<int>(nPeriod);
+    m_bPcLogging = m_pPcLogging->isChecked();
+    m_bHidePromo = m_pHidePromo->isChecked();
+    QDialog::accept();
+}
+
+void COptionsDlg::reject() {
+    if (!m_pCancel->isEnabled()) {
+        QApplication::beep();
+        return;
+    }
+    QDialog::reject();
+}
