@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/capability.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,15 +58,44 @@ public:
     std::string Config() const { return m_strFolder + "/bin/orvexcfg.ini"; }
     std::string ErrorFile() const { return m_strFolder + "/stderr.txt"; }
 
-    void Start() {
+    // Starts the program with this process's environment changed by environment: "NAME=value"
+    // sets a variable, a bare "NAME" removes it.
+    void Start(const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> variables;
+        for (char** ppsz = environ; *ppsz; ++ppsz)
+            variables.emplace_back(*ppsz);
+        for (const std::string& change : environment) {
+            const std::string strName = change.substr(0, change.find('='));
+            std::erase_if(variables,
+                          [&](const std::string& v) { return v.starts_with(strName + "="); });
+            if (change.find('=') != std::string::npos)
+                variables.push_back(change);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const std::string strProgram = Program();
+        const std::string strErrorFile = ErrorFile();
+        char szName[] = "orvexd";
+        char* argv[] = {szName, nullptr};
+
         m_pid = fork();
         if (m_pid == 0) {
-            const int fd = open(ErrorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int fd = open(strErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, STDERR_FILENO);
-            execl(Program().c_str(), "orvexd", static_cast<char*>(nullptr));
+            // Root keeps what it may do across exec unless the bounding set forbids it.
+            if (m_bPermissionsApply && geteuid() == 0) {
+                prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+            }
+            execve(strProgram.c_str(), argv, envp.data());
             _exit(127);
         }
     }
+
+    // The program is refused what file permissions refuse, also when the tests run as root.
+    void ApplyFilePermissions() { m_bPermissionsApply = true; }
 
     // False once the program has ended (its status is then kept for Wait).
     bool IsRunning() {
@@ -98,4 +129,5 @@ private:
     pid_t m_pid = -1;
     bool m_bEnded = false;
     int m_nEndStatus = 0;
+    bool m_bPermissionsApply = false;
 };
