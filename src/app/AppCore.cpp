@@ -34,6 +34,19 @@ void CAppCore::StopEventLog() {
 void CAppCore::LogWarning(std::string_view strText) {
     m_eventLog.Write(EL_WARNING, strText);
     m_bLogWarning = true;
+    if (m_fnWarningSink)
+        m_fnWarningSink(strText);
+}
+
+void CAppCore::SetWarningSink(std::function<void(std::string_view)> fnSink) {
+    m_fnWarningSink = std::move(fnSink);
+}
+
+int CAppCore::SaveConfiguration() {
+    if (!m_config.IsModified())
+        return 0;
+    m_config.Save(false);
+    return m_config.GetLastError();
 }
 
 void CAppCore::ApplyGeneralSettings(const GeneralSettings& settings) {

@@ -14,6 +14,7 @@
 #include "protocol/Readings.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,8 +38,19 @@ public:
     void StopEventLog();
 
     // Writes a warning entry and raises the unread-log flag, whether or not the entry could
-    // be written. Any thread.
+    // be written, then hands the text to the warning sink when one is set. Any thread.
     void LogWarning(std::string_view strText);
+
+    // A second reader of every warning beside raport.log: the recorder echoes them on
+    // standard error for whoever reads its journal. Set before any worker thread starts and
+    // never changed afterwards; it is called on the thread that writes the warning, so it
+    // must be safe to call from several threads at once.
+    void SetWarningSink(std::function<void(std::string_view)> fnSink);
+
+    // Writes orvexcfg.ini now when it changed. Returns 0, or the errno value of a save that
+    // failed (the changes then stay in memory), for the program to tell the user with
+    // ConfigSaveMessage. User-interface thread.
+    int SaveConfiguration();
 
     // The general settings as a whole: taken over at start-up and from the Options dialog,
     // given to the Options dialog. User-interface thread.
@@ -64,4 +76,5 @@ public:
 private:
     mutable std::mutex m_mutex; // guards m_strDataPath
     std::string m_strDataPath;
+    std::function<void(std::string_view)> m_fnWarningSink; // fixed before threads start
 };

@@ -38,7 +38,7 @@ bool MakeConfigFolder(const std::string& strPath) {
 } // namespace
 
 std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
-                             const char* pszHome) {
+                             const char* pszHome, bool bCreateFolder) {
     // Writable for this process's effective identity, as the save will be.
     if (!strExeFolder.empty() && faccessat(AT_FDCWD, strExeFolder.c_str(), W_OK, AT_EACCESS) == 0)
         return strExeFolder + "/" + CFG_FILE_NAME;
@@ -52,12 +52,14 @@ std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdg
         return {};
     const std::string strFolder = strBase + "/orvex";
     // A folder that cannot be made shows later as a store that cannot be opened.
-    MakeConfigFolder(strBase);
-    MakeConfigFolder(strFolder);
+    if (bCreateFolder) {
+        MakeConfigFolder(strBase);
+        MakeConfigFolder(strFolder);
+    }
     return strFolder + "/" + CFG_FILE_NAME;
 }
 
-std::string LocateConfigFile() {
+std::string LocateConfigFile(bool bCreateFolder) {
     std::string strExeFolder;
     if (char* pszExe = realpath("/proc/self/exe", nullptr)) {
         strExeFolder = pszExe;
@@ -65,11 +67,12 @@ std::string LocateConfigFile() {
         const auto slash = strExeFolder.rfind('/');
         strExeFolder.resize(slash == std::string::npos ? 0 : std::max<std::size_t>(slash, 1));
     }
-    return LocateConfigFile(strExeFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return LocateConfigFile(strExeFolder, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                            bCreateFolder);
 }
 
-bool OpenConfigStore(CIniFile& store, const std::string& strPath) {
-    return store.Open(strPath, true, true, true, false);
+bool OpenConfigStore(CIniFile& store, const std::string& strPath, bool bCreate) {
+    return store.Open(strPath, true, bCreate, true, false);
 }
 
 int ConfigNumber(std::string_view strText) {
@@ -160,6 +163,70 @@ PortConfig FirstRunPortConfig(int nPort) {
     }
     port.strDevice = DefaultPortDevice(nPort);
     return port;
+}
+
+namespace {
+
+// "1", "1 and 3", "1, 3 and 16".
+std::string ListText(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> DescribeConfigProblems(const CIniFile& store) {
+    std::vector<std::string> problems;
+    const GeneralSettings settings = ReadGeneralSettings(store);
+    if (settings.strDataPath.empty()) {
+        problems.push_back("\"Path\" in section GLOBAL is empty: no data folder, so no data "
+                           "file and no raport.log can be written");
+    }
+    if (settings.bPcLogging && settings.nLogPeriod < 1) {
+        problems.push_back(
+            "PC-side recording off: LogPeriod \"" +
+            store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "") +
+            "\" is not a number of seconds above 0 (the Options dialog takes 10 to 99999999)");
+    }
+
+    bool bAnyDeclared = false;
+    std::vector<std::string> portProblems;
+    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
+        const PortConfig port = ReadPortConfig(store, nPort);
+        if (!port.bDeclared)
+            continue;
+        bAnyDeclared = true;
+        std::vector<std::string> numbers;
+        std::vector<std::string> names;
+        for (int i = 0; i < INPUT_COUNT; ++i) {
+            if (!port.strInputNames[i].empty())
+                continue;
+            char name[16];
+            std::snprintf(name, sizeof name, "We%02d", i + 1);
+            numbers.push_back(NumberText(i + 1));
+            names.emplace_back(name);
+        }
+        if (numbers.empty())
+            continue;
+        const bool bOne = numbers.size() == 1;
+        portProblems.push_back(PortName(nPort) + " \"" + port.strName +
+                               "\": " + (bOne ? "input " : "inputs ") + ListText(numbers) +
+                               (bOne ? " has an empty name; its data files use the default name "
+                                     : " have empty names; their data files use the default "
+                                       "names ") +
+                               ListText(names));
+    }
+    if (!bAnyDeclared) {
+        problems.push_back("no port is declared (COM1 to COM8 are all 0 or missing): there is "
+                           "no concentrator to record from");
+    }
+    problems.insert(problems.end(), portProblems.begin(), portProblems.end());
+    return problems;
 }
 
 bool EnsureDataFolder(const std::string& strPath) {

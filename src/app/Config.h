@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CIniFile;
 
@@ -51,15 +52,17 @@ struct PortConfig {
 
 // Where orvexcfg.ini lives: in strExeFolder when that folder is writable, else in
 // $XDG_CONFIG_HOME/orvex (a relative or empty value is ignored) or $HOME/.config/orvex,
-// which are created when missing. Empty when neither folder can be named.
+// which are created when missing if bCreateFolder is set. Empty when neither folder can be
+// named.
 std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
-                             const char* pszHome);
+                             const char* pszHome, bool bCreateFolder = true);
 // The same for the running program and its environment.
-std::string LocateConfigFile();
+std::string LocateConfigFile(bool bCreateFolder = true);
 
-// Opens the configuration store: saved at destruction when changed, created when missing,
-// keys compared without letter case, no backup copies.
-bool OpenConfigStore(CIniFile& store, const std::string& strPath);
+// Opens the configuration store: saved at destruction when changed, keys compared without
+// letter case, no backup copies; created when missing if bCreate is set (a program that only
+// reads the configuration leaves a missing file missing).
+bool OpenConfigStore(CIniFile& store, const std::string& strPath, bool bCreate = true);
 
 // The C library's reading of a decimal number, kept within the range of int.
 int ConfigNumber(std::string_view strText);
@@ -85,6 +88,12 @@ void WritePortConfigs(CIniFile& store, const PortConfig (&ports)[CFG_PORT_COUNT]
 // A port as the configuration dialog proposes it for a configuration never saved:
 // undeclared, no name, inputs We01 to We16, the default device.
 PortConfig FirstRunPortConfig(int nPort);
+
+// What a hand-edited configuration holds that leaves the recording doing less than it seems
+// to ask for, one line of plain English each, for the operator of the headless recorder: an
+// empty data folder, PC-side recording on with a period that is not a number above 0, no
+// port declared, and declared ports with inputs whose names are empty.
+std::vector<std::string> DescribeConfigProblems(const CIniFile& store);
 
 // Makes sure the data folder exists: creates that one folder (not its parents) when it is
 // missing. False when the path names no folder and none can be created.

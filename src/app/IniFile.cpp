@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -66,33 +68,124 @@ void CopyFileReplacing(const std::string& strFrom, const std::string& strTo) {
     close(out);
 }
 
-// Replaces the file's content through a complete temporary copy renamed over it, so that at
-// every moment the file holds either the old content or the new. The temporary name starts
-// with a dot, so a copy left behind by a crash never counts in the backup numbering.
-bool ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
-    // Through a symbolic link the real file is replaced, not the link.
+// The name of the temporary file of one save: ".orvexcfg.ini.<pid>.<n>.tmp" beside the file.
+// It starts with a dot, so a copy left behind by a crash never counts in the backup numbering.
+std::string TempFileName(const std::string& strFileName, unsigned nSerial) {
+    return "." + strFileName + "." + std::to_string(getpid()) + "." + std::to_string(nSerial) +
+           ".tmp";
+}
+
+// The process id in a name of that pattern, or 0 when the name does not follow it exactly.
+pid_t TempFileOwner(std::string_view name, std::string_view strFileName) {
+    const auto takeDigits = [&name](long long& nValue) {
+        std::size_t n = 0;
+        nValue = 0;
+        while (n < name.size() && n < 11 && name[n] >= '0' && name[n] <= '9')
+            nValue = nValue * 10 + (name[n++] - '0');
+        name.remove_prefix(n);
+        return n >= 1 && n <= 10;
+    };
+    if (!name.starts_with('.') || name.size() < 1 + strFileName.size())
+        return 0;
+    name.remove_prefix(1);
+    if (!name.starts_with(strFileName))
+        return 0;
+    name.remove_prefix(strFileName.size());
+    long long nPid = 0;
+    long long nSerial = 0;
+    if (!name.starts_with('.'))
+        return 0;
+    name.remove_prefix(1);
+    if (!takeDigits(nPid) || !name.starts_with('.'))
+        return 0;
+    name.remove_prefix(1);
+    if (!takeDigits(nSerial) || name != ".tmp")
+        return 0;
+    return nPid > 0 && nPid <= INT_MAX ? static_cast<pid_t>(nPid) : 0;
+}
+
+bool IsProcessRunning(pid_t pid) {
+    return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes the temporary files that saves killed part-way left beside the file. A file whose
+// process still runs may be a save under way (the desktop program and the recorder share the
+// file), so it stays.
+void RemoveSaveLeftovers(const std::string& strTarget) {
+    const std::string strFolder = FolderOf(strTarget);
+    const std::string strFileName = FileNameOf(strTarget);
+    DIR* pDir = opendir(strFolder.c_str());
+    if (!pDir)
+        return;
+    while (const dirent* pEntry = readdir(pDir)) {
+        const pid_t owner = TempFileOwner(pEntry->d_name, strFileName);
+        if (owner != 0 && !IsProcessRunning(owner))
+            unlinkat(dirfd(pDir), pEntry->d_name, 0);
+    }
+    closedir(pDir);
+}
+
+// Through a symbolic link the real file is replaced, not the link.
+std::string ResolvedPath(const std::string& strPath) {
     std::string strTarget = strPath;
     if (char* pszReal = realpath(strPath.c_str(), nullptr)) {
         strTarget = pszReal;
         std::free(pszReal);
     }
+    return strTarget;
+}
+
+// Rewrites the file itself, for a folder where no temporary file can be made. Room for a
+// longer content is taken first, so a full disk fails before any old byte is overwritten.
+// Returns 0 or an errno value.
+int RewriteInPlace(const std::string& strTarget, std::string_view bytes) {
+    const int fd = open(strTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int nError = 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        nError = errno;
+    else if (static_cast<std::size_t>(st.st_size) < bytes.size())
+        nError = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    errno = 0;
+    if (nError == 0 && !WriteAll(fd, bytes))
+        nError = errno != 0 ? errno : EIO;
+    if (nError == 0 && ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        nError = errno;
+    if (nError == 0 && fsync(fd) != 0)
+        nError = errno;
+    if (close(fd) != 0 && nError == 0)
+        nError = errno;
+    return nError;
+}
+
+// Replaces the file's content through a complete temporary copy renamed over it, so that at
+// every moment the file holds either the old content or the new. Where the folder allows no
+// new file, the file is rewritten in place instead. Returns 0 or an errno value.
+int ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
+    const std::string strTarget = ResolvedPath(strPath);
     const std::string strFolder = FolderOf(strTarget);
     struct stat old {};
     const bool bHadOld = stat(strTarget.c_str(), &old) == 0;
+    RemoveSaveLeftovers(strTarget);
 
     static std::atomic<unsigned> s_nSerial{0};
     std::string strTemp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        strTemp = strFolder + "/." + FileNameOf(strTarget) + "." + std::to_string(getpid()) + "." +
-                  std::to_string(s_nSerial++) + ".tmp";
+        strTemp = strFolder + "/" + TempFileName(FileNameOf(strTarget), s_nSerial++);
         fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            break;
     }
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        const int nError = errno;
+        // A missing file cannot be rewritten; anything else may still be writable itself.
+        return bHadOld ? RewriteInPlace(strTarget, bytes) : nError;
+    }
 
+    errno = 0;
     bool bOk = WriteAll(fd, bytes);
     if (bOk && bHadOld) {
         // Owner first: changing it may clear mode bits that the chmod then restores.
@@ -102,12 +195,14 @@ bool ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
         bOk = fchmod(fd, old.st_mode & 07777) == 0;
     }
     bOk = bOk && fsync(fd) == 0;
-    bOk = close(fd) == 0 && bOk;
-    if (bOk)
-        bOk = rename(strTemp.c_str(), strTarget.c_str()) == 0;
-    if (!bOk) {
+    int nError = bOk ? 0 : (errno != 0 ? errno : EIO);
+    if (close(fd) != 0 && nError == 0)
+        nError = errno;
+    if (nError == 0 && rename(strTemp.c_str(), strTarget.c_str()) != 0)
+        nError = errno;
+    if (nError != 0) {
         unlink(strTemp.c_str());
-        return false;
+        return nError;
     }
     // Make the rename itself durable; failing here loses nothing already written.
     const int dirFd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -115,7 +210,7 @@ bool ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
         fsync(dirFd);
         close(dirFd);
     }
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -139,8 +234,12 @@ bool CIniFile::Open(const std::string& strPath, bool bSaveOnClose, bool bCreate,
     m_bBackupOnSave = bBackup;
 
     const int fd = open(strPath.c_str(), O_RDWR | O_CLOEXEC | (bCreate ? O_CREAT : 0), 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        m_nLastError = errno;
         return false;
+    }
+    m_nLastError = 0;
+    RemoveSaveLeftovers(ResolvedPath(strPath));
     m_strPath = strPath;
     m_sections.clear();
     m_sections.reserve(static_cast<std::size_t>(m_nGrowBy));
@@ -258,12 +357,17 @@ void CIniFile::SetString(std::string_view strSection, std::string_view strKey,
 
 std::string CIniFile::Compose() const {
     std::string text;
-    for (const Section& section : m_sections) {
-        if (!section.strName.empty())
+    for (std::size_t n = 0; n < m_sections.size(); ++n) {
+        const Section& section = m_sections[n];
+        // A "[]" header with entries is written back as it was, so that its entries do not
+        // join the section before it.
+        if (!section.strName.empty() || (n > 0 && !section.keys.empty()))
             text += "[" + section.strName + "]\r\n";
         for (std::size_t i = 0; i < section.keys.size(); ++i) {
             text += section.keys[i];
-            if (!section.keys[i].empty())
+            // A line that began with "=" keeps it: without it the value would be read back
+            // as a key, or as a section header ("=[x]"), and change again at the next save.
+            if (!section.keys[i].empty() || !section.values[i].empty())
                 text += '=';
             text += section.values[i];
             text += "\r\n";
@@ -280,7 +384,8 @@ std::string CIniFile::Save(bool bBackup) {
             m_strBackupPath = ChooseBackupPath();
         CopyFileReplacing(m_strPath, m_strBackupPath);
     }
-    if (!ReplaceFileContent(m_strPath, Cp1250FromUtf8(Compose())))
+    m_nLastError = ReplaceFileContent(m_strPath, Cp1250FromUtf8(Compose()));
+    if (m_nLastError != 0)
         return {};
     return m_strBackupPath;
 }

@@ -2,7 +2,8 @@
 // The configuration store: a text file of [sections] and key=value lines, loaded whole into
 // memory, queried and changed there, and written back in one pass only when something
 // changed. Every line of the file is kept, comments and blank lines included, so a run that
-// changes nothing leaves the file byte for byte as it was.
+// changes nothing leaves the file byte for byte as it was, and a file read and saved once
+// comes back from every further load and save with the same bytes.
 //
 // The file holds code page 1250 bytes with CR LF line ends (a lone LF also ends a line when
 // reading); texts at this interface are UTF-8.
@@ -26,7 +27,8 @@ public:
     // already open is saved (without backup) and cleared first. The file must be readable and
     // writable; with bCreate a missing file is created empty at once. A read error part-way
     // keeps the lines read so far. Returns false, leaving the store empty and closed, when the
-    // file cannot be opened.
+    // file cannot be opened. Opening and saving remove the temporary files that killed saves
+    // of ended processes left beside the file.
     bool Open(const std::string& strPath, bool bSaveOnClose, bool bCreate, bool bIgnoreCase,
               bool bBackup);
 
@@ -42,9 +44,15 @@ public:
     // Writes the file when the store is modified; with bBackup copies the file as it is on
     // disk to a numbered backup first. The new content goes to a temporary file in the same
     // folder that replaces the old one only when complete, so a crash or a full disk never
-    // leaves a truncated file. Returns the backup path (empty while none has been chosen), or
-    // an empty text when nothing was written.
+    // leaves a truncated file. Where the folder takes no new file (read-only, shared) but the
+    // file itself is writable, the file is rewritten in place and synced instead. Returns the
+    // backup path (empty while none has been chosen), or an empty text when nothing was
+    // written; GetLastError tells a failed write from nothing to write.
     std::string Save(bool bBackup);
+
+    // The errno value of the last Open or of the last Save that tried to write, 0 when that
+    // succeeded. Kept until the next such call, so a program can show it later.
+    int GetLastError() const { return m_nLastError; }
 
     // Drops every section and entry and forgets the file; the backup path stays chosen.
     void Clear();
@@ -78,4 +86,5 @@ private:
     bool m_bIgnoreCase = false;
     bool m_bBackupOnSave = false;
     bool m_bModified = false;
+    int m_nLastError = 0;
 };

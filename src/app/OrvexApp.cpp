@@ -8,7 +8,7 @@
 COrvexApp::COrvexApp(int& argc, char** argv, CTerminationSignals& terminationSignals)
     : QApplication(argc, argv), m_signals(terminationSignals) {
     setApplicationName(QStringLiteral("Orvex"));
-    setApplicationVersion(QStringLiteral(ORVEX_VERSION));
+    setApplicationVersion(QString::fromLatin1(Version()));
     if (m_signals.Fd() >= 0) {
         m_pSignalNotifier = new QSocketNotifier(m_signals.Fd(), QSocketNotifier::Read, this);
         connect(m_pSignalNotifier, &QSocketNotifier::activated, this,
@@ -17,6 +17,10 @@ COrvexApp::COrvexApp(int& argc, char** argv, CTerminationSignals& terminationSig
 }
 
 COrvexApp::~COrvexApp() = default;
+
+const char* COrvexApp::Version() {
+    return ORVEX_VERSION;
+}
 
 bool COrvexApp::InitInstance() {
     m_pMainFrame = std::make_unique<CMainFrame>();

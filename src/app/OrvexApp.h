@@ -17,6 +17,9 @@ public:
     COrvexApp(int& argc, char** argv, CTerminationSignals& terminationSignals);
     ~COrvexApp() override;
 
+    // The program's version, also before the application object exists.
+    static const char* Version();
+
     // Creates and shows the main frame.
     bool InitInstance();
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }

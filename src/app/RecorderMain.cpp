@@ -3,12 +3,16 @@
 #include "app/AppCore.h"
 #include "app/Config.h"
 #include "app/RecordingSession.h"
+#include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -23,12 +27,34 @@ constexpr char RECORDER_USAGE[] =
     "configuration with the desktop program. SIGTERM, SIGINT or SIGHUP end the recording\n"
     "in order. Messages go to standard error.\n";
 
+// Standard error, one message per line: a text made for a message box holds CR LF between
+// its lines, which become lines of their own. Handed to stdio in one call, so lines of
+// several threads never interleave.
+void PrintLines(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const auto end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (!line.empty())
+            out.append("orvexd: ").append(line).append("\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    std::fputs(out.c_str(), stderr);
+}
+
 class CStderrMessages : public IStartupMessages {
 public:
-    void Show(Kind, const std::string& strText) override {
-        std::fprintf(stderr, "orvexd: %s\n", strText.c_str());
-    }
+    void Show(Kind, const std::string& strText) override { PrintLines(strText); }
 };
+
+// Every warning written to raport.log, also on standard error, so that whoever reads the
+// recorder's journal sees that data files fail. One line each, whatever the text holds.
+void EchoWarning(std::string_view strText) {
+    std::string line = "Uwaga! ";
+    for (const char c : strText)
+        line += c == '\r' || c == '\n' ? ' ' : c;
+    PrintLines(line);
+}
 
 // Waits until a termination signal arrives.
 void WaitForTermination(CTerminationSignals& signals) {
@@ -44,6 +70,8 @@ void WaitForTermination(CTerminationSignals& signals) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The system's texts (the descriptions of errors) in the user's language.
+    std::setlocale(LC_ALL, "");
     if (argc > 1) {
         if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
             std::fputs(RECORDER_USAGE, stdout);
@@ -60,32 +88,49 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that every thread leaves the signals to this one.
     CTerminationSignals signals;
     if (int error = signals.Install()) {
-        std::fprintf(stderr, "orvexd: cannot watch termination signals: %s\n",
-                     std::strerror(error));
+        PrintLines(std::string("cannot watch termination signals: ") + std::strerror(error));
         return 1;
     }
 
     CAppCore core;
     CStderrMessages messages;
     CRecordingSession session(core, messages);
-    const std::string strConfig = LocateConfigFile();
-    if (strConfig.empty() || !session.OpenConfiguration(strConfig)) {
-        std::fprintf(stderr, "orvexd: cannot open the configuration %s\n", strConfig.c_str());
+    // The recorder only reads the configuration: when it refuses to run, it leaves no file
+    // and no folder behind.
+    const std::string strConfig = LocateConfigFile(false);
+    if (strConfig.empty()) {
+        PrintLines("no folder for orvexcfg.ini: the program's folder is not writable and "
+                   "neither XDG_CONFIG_HOME nor HOME names another");
+        return 1;
+    }
+    if (!session.OpenConfiguration(strConfig, false)) {
+        const int nError = core.m_config.GetLastError();
+        if (nError == ENOENT) {
+            PrintLines(strConfig + " does not exist; make the first configuration with the "
+                                   "desktop program orvex");
+        } else {
+            PrintLines("cannot open the configuration " + strConfig + ": " + std::strerror(nError));
+        }
         return 1;
     }
     if (!session.IsConfigured()) {
-        std::fprintf(stderr,
-                     "orvexd: %s holds no configuration yet; make the first configuration "
-                     "with the desktop program orvex\n",
-                     strConfig.c_str());
+        PrintLines(strConfig + " holds no configuration yet; make the first configuration "
+                               "with the desktop program orvex");
         return 1;
     }
     session.LoadGeneralSettings();
+    // Said once at start, so that a recorder that records less than it seems asked to is
+    // never silent about why.
+    for (const std::string& strProblem : DescribeConfigProblems(core.m_config))
+        PrintLines(strProblem);
+    core.SetWarningSink(EchoWarning);
     session.CheckDataFolder();
     session.OpenEventLog();
     session.OpenConcentrators();
 
     WaitForTermination(signals);
     session.Exit();
+    if (const int nError = core.SaveConfiguration())
+        PrintLines(ConfigSaveMessage(strConfig, nError));
     return 0;
 }

@@ -6,8 +6,8 @@
 CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
     : m_core(core), m_messages(messages) {}
 
-bool CRecordingSession::OpenConfiguration(const std::string& strPath) {
-    return OpenConfigStore(m_core.m_config, strPath);
+bool CRecordingSession::OpenConfiguration(const std::string& strPath, bool bCreate) {
+    return OpenConfigStore(m_core.m_config, strPath, bCreate);
 }
 
 bool CRecordingSession::IsConfigured() const {
@@ -27,6 +27,9 @@ bool CRecordingSession::CheckDataFolder() {
 
 bool CRecordingSession::OpenEventLog() {
     if (!m_core.StartEventLog()) {
+        // No path was tried, so there is no path to name.
+        if (m_core.GetDataPath().empty())
+            return false;
         m_messages.Show(
             IStartupMessages::MSG_PLAIN,
             EventLogOpenMessage(m_core.EventLogPath(), m_core.m_eventLog.GetLastError()));

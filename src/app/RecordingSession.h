@@ -31,14 +31,17 @@ public:
     CRecordingSession& operator=(const CRecordingSession&) = delete;
 
     // Opens the configuration store; it is written back, when changed, as the core ends.
-    bool OpenConfiguration(const std::string& strPath);
+    // With bCreate clear a missing file stays missing and the opening fails.
+    bool OpenConfiguration(const std::string& strPath, bool bCreate = true);
     // The first configuration has been made.
     bool IsConfigured() const;
     // Takes "Path", "Log", "Kamso" and "LogPeriod" into the core.
     void LoadGeneralSettings();
     // Creates the data folder when it is missing; reports when that fails.
     bool CheckDataFolder();
-    // Opens raport.log in the data folder and writes the start entry.
+    // Opens raport.log in the data folder and writes the start entry. Without a data folder
+    // (an empty "Path") no log is tried, and nothing is shown beyond the folder check's
+    // message.
     bool OpenEventLog();
     // Opens a concentrator on every declared port, COM1 to COM8 in order, reporting each
     // that fails and going on with the next.

@@ -1,5 +1,7 @@
 #include "app/StatusMessages.h"
 
+#include <cstring>
+
 std::string OpenStatusMessage(LinkStatus status, const std::string& strPortName) {
     switch (status.code) {
     case LS_NO_MEMORY:
@@ -44,4 +46,10 @@ std::string LinkStatusMessage(LinkStatus status) {
     default:
         return "Status nieznany";
     }
+}
+
+std::string ConfigSaveMessage(const std::string& strPath, int nError) {
+    char description[256];
+    const char* pszDescription = strerror_r(nError, description, sizeof description);
+    return "Nie można zapisać pliku konfiguracji " + strPath + ":\r\n" + pszDescription;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The texts shown for the statuses of the device link: when a concentrator is opened at
-// start-up, and after a device operation.
+// The texts shown for the statuses of the device link, when a concentrator is opened at
+// start-up and after a device operation, and for a configuration that could not be saved.
 
 #include "link/LinkStatus.h"
 
@@ -10,3 +10,6 @@
 std::string OpenStatusMessage(LinkStatus status, const std::string& strPortName);
 // The message after a device operation; empty for none.
 std::string LinkStatusMessage(LinkStatus status);
+// The message when orvexcfg.ini at strPath could not be written: the path and the system's
+// description of the errno value, on two lines (CR LF between them) for a message box.
+std::string ConfigSaveMessage(const std::string& strPath, int nError);

@@ -2,9 +2,55 @@
 #include "app/TerminationSignals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+namespace {
+
+constexpr char DESKTOP_USAGE[] =
+    "Usage: orvex [--help | --version]\n"
+    "\n"
+    "The desktop program for the Orvex concentrators declared in orvexcfg.ini: live\n"
+    "readings, the concentrators' settings, graphs and reports of the data files, and the\n"
+    "event log raport.log. orvexcfg.ini is the one beside the program, or\n"
+    "~/.config/orvex/orvexcfg.ini when that folder is not writable; the first start makes\n"
+    "it. It needs a display (DISPLAY or WAYLAND_DISPLAY, or a platform chosen with\n"
+    "QT_QPA_PLATFORM or -platform); to record on a machine without a screen, use orvexd.\n";
+
+// Without a display Qt ends the process with an abort; finding out first lets the program
+// say so in one line and end normally.
+bool HasDisplayPlatform(int argc, char** argv) {
+    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* pszValue = std::getenv(pszName);
+        if (pszValue && pszValue[0] != '\0')
+            return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(DESKTOP_USAGE, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("orvex %s\n", COrvexApp::Version());
+        return 0;
+    }
+    if (!HasDisplayPlatform(argc, argv)) {
+        std::fputs("orvex: no display to open windows on (DISPLAY and WAYLAND_DISPLAY are not "
+                   "set); run it in a graphical session, or record without a screen with "
+                   "orvexd\n",
+                   stderr);
+        return 1;
+    }
+
     // Before Qt starts any thread, so that every thread leaves the signals to the event loop.
     CTerminationSignals terminationSignals;
     if (int error = terminationSignals.Install())

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -200,6 +201,81 @@ TEST_F(ConfigTest, ConfigFileGoesToTheUserConfigFolderOtherwise) {
     EXPECT_EQ(LocateConfigFile(strExe, nullptr, nullptr), "");
     EXPECT_EQ(LocateConfigFile("", nullptr, strHome.c_str()),
               strHome + "/.config/orvex/orvexcfg.ini");
+}
+
+// A program that only reads the configuration names the file without making its folders.
+TEST_F(ConfigTest, LocatingWithoutCreatingMakesNoFolder) {
+    const std::string strExe = m_folder / "bin";
+    ASSERT_EQ(mkdir(strExe.c_str(), 0555), 0);
+    const std::string strXdg = m_folder / "xdg";
+    const std::string strHome = m_folder / "home";
+    ASSERT_EQ(mkdir(strHome.c_str(), 0755), 0);
+    CPermissionsApply permissions;
+
+    EXPECT_EQ(LocateConfigFile(strExe, strXdg.c_str(), strHome.c_str(), false),
+              strXdg + "/orvex/orvexcfg.ini");
+    EXPECT_EQ(LocateConfigFile(strExe, nullptr, strHome.c_str(), false),
+              strHome + "/.config/orvex/orvexcfg.ini");
+    EXPECT_FALSE(Exists(strXdg));
+    EXPECT_FALSE(Exists(strHome + "/.config"));
+
+    CIniFile store;
+    EXPECT_FALSE(OpenConfigStore(store, strXdg + "/orvex/orvexcfg.ini", false));
+    EXPECT_FALSE(OpenConfigStore(store, m_strPath, false));
+    EXPECT_EQ(store.GetLastError(), ENOENT);
+    EXPECT_FALSE(Exists(m_strPath));
+}
+
+TEST_F(ConfigTest, ProblemsOfAHandEditedConfigurationAreNamed) {
+    // A valid configuration with port 1 declared and every input named.
+    std::string named = "[COM1]\r\nCOM1=1\r\nCOM1-Name=Chłodnia\r\n";
+    for (int i = 1; i <= 16; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "COM1-%02d=We%02d\r\n", i, i);
+        named += line;
+    }
+    const std::string strGood = "[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=5\r\n";
+    const std::string strPathEmpty =
+        "\"Path\" in section GLOBAL is empty: no data folder, so no data file and no "
+        "raport.log can be written";
+    const std::string strNoPort = "no port is declared (COM1 to COM8 are all 0 or missing): "
+                                  "there is no concentrator to record from";
+    const auto period = [](const std::string& strText) {
+        return "PC-side recording off: LogPeriod \"" + strText +
+               "\" is not a number of seconds above 0 (the Options dialog takes 10 to 99999999)";
+    };
+    struct Case {
+        std::string file;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {strGood + named, {}},
+        {"[GLOBAL]\r\nPath=\r\nLog=1\r\nLogPeriod=0\r\n[COM1]\r\nCOM1=0\r\n",
+         {strPathEmpty, period("0"), strNoPort}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=-30\r\n" + named, {period("-30")}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=co minutę ;x\r\n" + named,
+         {period("co minutę ")}},
+        // With recording off the period does not matter.
+        {"[GLOBAL]\r\nPath=/data\r\nLog=0\r\nLogPeriod=0\r\n" + named, {}},
+        // Empty input names, one and several, of declared ports only.
+        {strGood + "[COM2]\r\nCOM2=0\r\n[COM3]\r\nCOM3=1\r\nCOM3-Name=Piec\r\n" + "COM3-02=a\r\n" +
+             "[COM4]\r\nCOM4=1\r\n",
+         {"COM3 \"Piec\": inputs 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 16 have "
+          "empty names; their data files use the default names We01, We03, We04, We05, We06, "
+          "We07, We08, We09, We10, We11, We12, We13, We14, We15 and We16",
+          "COM4 \"\": inputs 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 16 have "
+          "empty names; their data files use the default names We01, We02, We03, We04, We05, "
+          "We06, We07, We08, We09, We10, We11, We12, We13, We14, We15 and We16"}},
+        {strGood + named + "COM1-07=\r\n",
+         {"COM1 \"Chłodnia\": input 7 has an empty name; its data files use the default name "
+          "We07"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteBytes(m_strPath, Cp1250FromUtf8(c.file));
+        CIniFile store;
+        ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+        EXPECT_EQ(DescribeConfigProblems(store), c.expected);
+    }
 }
 
 TEST_F(ConfigTest, DataFolderCheckCreatesOneFolderOnly) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -134,8 +136,8 @@ TEST_F(IniFileTest, SaveChangesOnlyWhatTheFileRulesChange) {
         store.SetString("COM1", "COM1-Device", "/dev/ttyUSB0");
         EXPECT_TRUE(store.IsModified());
     }
-    // Line ends become CR LF, lines without "=" gain one, a line starting with "=" loses it,
-    // the header without entries is gone; the rest is as it was.
+    // Line ends become CR LF, lines without "=" gain one, the header without entries is
+    // gone; the rest is as it was.
     constexpr std::string_view expected = "; ustawienia programu=\r\n"
                                           "\r\n"
                                           "[GLOBAL]\r\n"
@@ -151,7 +153,7 @@ TEST_F(IniFileTest, SaveChangesOnlyWhatTheFileRulesChange) {
                                           "COM1-Name=Hala główna;stara nazwa\r\n"
                                           "COM1-01=Wejście żółte\r\n"
                                           "notatka bez znaku równości=\r\n"
-                                          "początek od znaku równości\r\n"
+                                          "=początek od znaku równości\r\n"
                                           "\r\n"
                                           "COM1-Device=/dev/ttyUSB0\r\n"
                                           "[COM1]\r\n"
@@ -299,6 +301,12 @@ TEST_F(IniFileTest, CrashDuringSaveLeavesTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadBytes(m_strPath), before);
+    // The next opening clears away the temporary file the dead save left.
+    CIniFile next;
+    ASSERT_TRUE(OpenStore(next));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // The disk fills up during the save: nothing is written, the store keeps its changes, and
@@ -328,17 +336,54 @@ TEST_F(IniFileTest, FullDiskDuringSaveKeepsTheOldFileAndTheChanges) {
     EXPECT_NE(ReadBytes(m_strPath).find(std::string(4000, 'x')), std::string::npos);
 }
 
-TEST_F(IniFileTest, UnwritableFolderKeepsTheOldFile) {
+// A read-only folder (a shared one, a locked-down ~/.config/orvex) holding a writable file:
+// no temporary file can be made there, so the file itself is rewritten, longer or shorter,
+// keeping its permissions.
+TEST_F(IniFileTest, WritableFileInUnwritableFolderIsRewrittenInPlace) {
+    ASSERT_EQ(chmod(m_strPath.c_str(), 0640), 0);
+    CIniFile store;
+    ASSERT_TRUE(store.Open(m_strPath, false, true, true, false));
+    ASSERT_EQ(chmod(m_folder.Path().c_str(), 0555), 0);
+    CPermissionsApply permissions;
+    for (const std::string& strPath : {std::string(3000, 'x'), std::string("/srv")}) {
+        store.SetString("GLOBAL", "PATH", strPath);
+        store.Save(false);
+        EXPECT_EQ(store.GetLastError(), 0);
+        CIniFile again;
+        ASSERT_TRUE(again.Open(m_strPath, false, false, true, false));
+        EXPECT_EQ(again.GetString("GLOBAL", "Path", ""), strPath);
+        EXPECT_EQ(again.GetString("Łódź", "X", ""), "a;b");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(m_strPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Neither a temporary file nor the file itself can be written: the save says so, the file
+// keeps its bytes and the store its changes, and the next save that can write clears it.
+TEST_F(IniFileTest, SaveThatCannotWriteReportsWhyAndKeepsTheChanges) {
     const std::string before = ReadBytes(m_strPath);
     CIniFile store;
     ASSERT_TRUE(store.Open(m_strPath, false, true, true, false));
+    EXPECT_EQ(store.GetLastError(), 0);
     store.SetString("GLOBAL", "Log", "0");
+    ASSERT_EQ(chmod(m_strPath.c_str(), 0444), 0);
     ASSERT_EQ(chmod(m_folder.Path().c_str(), 0555), 0);
     {
         CPermissionsApply permissions;
         EXPECT_EQ(store.Save(false), "");
     }
+    EXPECT_EQ(store.GetLastError(), EACCES);
+    EXPECT_TRUE(store.IsModified());
     EXPECT_EQ(ReadBytes(m_strPath), before);
+
+    ASSERT_EQ(chmod(m_folder.Path().c_str(), 0755), 0);
+    store.Save(false);
+    EXPECT_EQ(store.GetLastError(), 0);
+    EXPECT_NE(ReadBytes(m_strPath).find("Log=0\r\n"), std::string::npos);
 }
 
 TEST_F(IniFileTest, ReadOnlyFileCannotBeOpened) {
@@ -347,6 +392,108 @@ TEST_F(IniFileTest, ReadOnlyFileCannotBeOpened) {
     CIniFile store;
     EXPECT_FALSE(OpenStore(store));
     EXPECT_EQ(store.GetString("GLOBAL", "Valid", ""), "");
+}
+
+// Whatever a file holds, saving what was read and saving that again give the same bytes.
+TEST_F(IniFileTest, LoadAndSaveReachesAFixedPointAtOnce) {
+    const std::string cases[] = {
+        "\xff\n\n\n=\xc3",
+        "=\r\n=\r\n",
+        "=[x]\r\nk=v\r\n",
+        "[]\r\nk=v\r\n",
+        "[A]\r\na=1\r\n[]\r\nb=2\r\n",
+        "[A]\r\n[B]\r\n=\r\n[C]",
+        "a\r",
+        "x=y\r\r\n\r\n",
+        "\r\n\r\n=;\r\n[;]\r\n==\r\n=]\r\n[=\r\n",
+        std::string("\0=\x81\x98\n", 5),
+        Cp1250FromUtf8(HAND_KEPT_UTF8),
+    };
+    for (const std::string& file : cases) {
+        SCOPED_TRACE(::testing::PrintToString(file));
+        WriteBytes(m_strPath, file);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            store.SetString("ZZ", "k", "1");
+        }
+        const std::string first = ReadBytes(m_strPath);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            store.SetString("ZZ", "k", "2");
+            store.SetString("ZZ", "k", "1");
+        }
+        EXPECT_EQ(ReadBytes(m_strPath), first);
+    }
+}
+
+// A line "=[x]" is an entry, and a "[]" header starts a section of its own: neither may come
+// back from a save as something else and take over the entries added after it.
+TEST_F(IniFileTest, BracketedLinesKeepTheirMeaningAcrossASave) {
+    for (const char* pszFile : {"[A]\r\n=[x]\r\n", "[A]\r\na=1\r\n[]\r\nk=old\r\n"}) {
+        SCOPED_TRACE(pszFile);
+        WriteBytes(m_strPath, pszFile);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            store.SetString("A", "k", "new");
+        }
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        EXPECT_EQ(store.GetString("A", "k", ""), "new");
+    }
+}
+
+pid_t EndedProcessId() {
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// Temporary files of saves that were killed are removed when the store is next opened or
+// saved: only names of exactly that pattern, in that folder, of processes no longer running.
+TEST_F(IniFileTest, LeftoversOfKilledSavesAreRemovedAtOpenAndSave) {
+    const std::string strDead = std::to_string(EndedProcessId());
+    const std::string strLive = std::to_string(getpid());
+    const std::string strPrefix = ".orvexcfg.ini.";
+    const std::string removed[] = {strPrefix + strDead + ".0.tmp",
+                                   strPrefix + strDead + ".4294967295.tmp"};
+    const std::string kept[] = {
+        strPrefix + strLive + ".5.tmp", // a save of this process may be under way
+        "orvexcfg.ini." + strDead + ".0.tmp",
+        strPrefix + strDead + ".0.tmp~",
+        strPrefix + strDead + ".0.TMP",
+        strPrefix + strDead + ".x.tmp",
+        strPrefix + strDead + "..tmp",
+        strPrefix + ".0.tmp",
+        strPrefix + strDead + ".0.1.tmp",
+        strPrefix + "-" + strDead + ".0.tmp",
+        strPrefix + "99999999999999999999.0.tmp",
+        ".other.ini." + strDead + ".0.tmp",
+    };
+    for (const auto& name : removed)
+        WriteBytes(m_folder / name, "x");
+    for (const auto& name : kept)
+        WriteBytes(m_folder / name, "x");
+    ASSERT_EQ(mkdir((m_folder / "sub").c_str(), 0755), 0);
+    WriteBytes(m_folder / ("sub/" + removed[0]), "x");
+
+    CIniFile store;
+    ASSERT_TRUE(OpenStore(store));
+    for (const auto& name : removed)
+        EXPECT_FALSE(Exists(m_folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(Exists(m_folder / name)) << name;
+    EXPECT_TRUE(Exists(m_folder / ("sub/" + removed[0])));
+
+    WriteBytes(m_folder / removed[1], "x");
+    store.SetString("GLOBAL", "Log", "0");
+    store.Save(false);
+    EXPECT_FALSE(Exists(m_folder / removed[1]));
+    EXPECT_TRUE(Exists(m_folder / kept[0]));
 }
 
 } // namespace

@@ -8,14 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -36,6 +42,30 @@ protected:
         }
         std::error_code error;
         return std::filesystem::file_size(strPath, error) >= nBytes && !error;
+    }
+
+    // Waits, within a bound and while the recorder runs, until its standard error holds text.
+    bool WaitForError(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline && m_recorder.IsRunning()) {
+            if (ReadBytes(m_recorder.ErrorFile()).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return ReadBytes(m_recorder.ErrorFile()).find(text) != std::string::npos;
+    }
+
+    // Names of everything under the test's folder except the program and its error file.
+    std::vector<std::string> FilesLeft() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.Path())) {
+            const std::string strPath = entry.path();
+            if (strPath != m_recorder.Program() && strPath != m_recorder.ErrorFile() &&
+                strPath != m_folder / "bin")
+                names.push_back(strPath.substr(m_folder.Path().size() + 1));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     CTempFolder m_folder;
@@ -88,13 +118,169 @@ TEST_F(RecorderTest, ReportsAPortThatCannotBeOpenedAndGoesOn) {
               "orvexd: Brak dostępu do portu szeregowego COM1\n");
 }
 
-TEST_F(RecorderTest, RefusesToRunBeforeTheFirstConfiguration) {
+// Refusing to run, the recorder leaves everything as it found it: no orvexcfg.ini beside it
+// nor in the user's configuration folder, and no folder made for one.
+TEST_F(RecorderTest, RefusesToRunBeforeTheFirstConfigurationAndLeavesNoFileBehind) {
+    const std::string strXdg = m_folder / "xdg";
+    const std::string strHome = m_folder / "home";
+    ASSERT_EQ(mkdir(strHome.c_str(), 0755), 0);
+    const std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + strXdg, "HOME=" + strHome};
+    struct Case {
+        bool bReadOnlyFolder;
+        const char* pszFile; // nullptr: no file
+        std::string strMessage;
+        std::vector<std::string> left;
+    } cases[] = {
+        {false,
+         nullptr,
+         "orvexd: " + m_recorder.Config() +
+             " does not exist; make the first configuration with the desktop program orvex\n",
+         {"home"}},
+        {false,
+         "[GLOBAL]\r\nValid=\r\n",
+         "orvexd: " + m_recorder.Config() +
+             " holds no configuration yet; make the first configuration with the desktop "
+             "program orvex\n",
+         {"bin/orvexcfg.ini", "home"}},
+        {true,
+         nullptr,
+         "orvexd: " + strXdg +
+             "/orvex/orvexcfg.ini does not exist; make the first configuration with the "
+             "desktop program orvex\n",
+         {"home"}},
+    };
+    m_recorder.ApplyFilePermissions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strMessage);
+        if (c.pszFile)
+            WriteBytes(m_recorder.Config(), c.pszFile);
+        ASSERT_EQ(chmod((m_folder / "bin").c_str(), c.bReadOnlyFolder ? 0555 : 0755), 0);
+        m_recorder.Start(environment);
+        const int status = m_recorder.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), c.strMessage);
+        EXPECT_EQ(FilesLeft(), c.left);
+        if (c.pszFile) {
+            EXPECT_EQ(ReadBytes(m_recorder.Config()), c.pszFile);
+        }
+        std::filesystem::remove(m_recorder.Config());
+    }
+}
+
+// A configuration that leaves it nothing to do is said at start, each thing on a line, and
+// no path is named that was never tried.
+TEST_F(RecorderTest, SaysAtStartWhatIsWrongWithTheConfiguration) {
+    WriteBytes(m_recorder.Config(),
+               "[GLOBAL]\r\nPath=\r\nLog=1\r\nLogPeriod=0\r\nValid=Ok\r\n[COM1]\r\nCOM1=0\r\n");
+    const std::string expected =
+        "orvexd: \"Path\" in section GLOBAL is empty: no data folder, so no data file and no "
+        "raport.log can be written\n"
+        "orvexd: PC-side recording off: LogPeriod \"0\" is not a number of seconds above 0 (the "
+        "Options dialog takes 10 to 99999999)\n"
+        "orvexd: no port is declared (COM1 to COM8 are all 0 or missing): there is no "
+        "concentrator to record from\n"
+        "orvexd: Nie można utworzyć zadanego katalogu\n";
     m_recorder.Start();
-    const int status = m_recorder.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(ReadBytes(m_recorder.ErrorFile()).find("first configuration"), std::string::npos);
-    EXPECT_FALSE(Exists(m_strData));
+    EXPECT_TRUE(WaitForError(expected));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+}
+
+TEST_F(RecorderTest, NamesInputsWithEmptyNamesOnceAtStart) {
+    std::string config = Utf8FromCp1250(RecorderConfig(m_strData, {m_folder / "no-such-port"}, 60));
+    config.replace(config.find("COM1-03=We03"), 12, "COM1-03=");
+    config.replace(config.find("COM1-16=We16"), 12, "COM1-16=");
+    WriteBytes(m_recorder.Config(), Cp1250FromUtf8(config));
+    const std::string expected =
+        "orvexd: COM1 \"Chłodnia\": inputs 3 and 16 have empty names; their data files use "
+        "the default names We03 and We16\n"
+        "orvexd: Brak dostępu do portu szeregowego COM1\n";
+    m_recorder.Start();
+    EXPECT_TRUE(WaitForError(expected));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+}
+
+// What the system's C library says for an errno value in Polish, or empty when this
+// machine has no Polish texts for it.
+std::string PolishErrorText(int nError) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("LANGUAGE", "pl", 1);
+        std::setlocale(LC_ALL, "");
+        const std::string text = std::strerror(nError);
+        (void)!write(fds[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return text == std::strerror(nError) ? std::string() : text;
+}
+
+// A message made for a message box ("...:" CR LF and the system's text) becomes two lines,
+// and the system's text follows the user's language.
+TEST_F(RecorderTest, MessageBoxTextsBecomeLinesInTheUsersLanguage) {
+    const std::string strPolish = PolishErrorText(EISDIR);
+    if (strPolish.empty())
+        GTEST_SKIP() << "no Polish texts of the C library on this machine";
+    ASSERT_EQ(mkdir(m_strData.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((m_strData + "/raport.log").c_str(), 0755), 0);
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {m_folder / "no-such-port"}));
+    const std::string expected = "orvexd: Nie można otworzyć pliku rapotru " + m_strData +
+                                 "/raport.log:\n"
+                                 "orvexd: " +
+                                 strPolish +
+                                 "\n"
+                                 "orvexd: Brak dostępu do portu szeregowego COM1\n";
+    m_recorder.Start({"LC_ALL=C.UTF-8", "LANGUAGE=pl"});
+    EXPECT_TRUE(WaitForError(expected));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+}
+
+// A data file that cannot be written is a warning in raport.log and a line on standard
+// error, for whoever watches the recorder's journal.
+TEST_F(RecorderTest, EchoesEveryWarningOnStandardError) {
+    CSimulator simulator;
+    ConcentratorSetup setup;
+    setup.strLinkPath = m_folder / "COM1";
+    setup.config.nMajor = 1;
+    setup.config.nMinor = 16;
+    std::string strError;
+    ASSERT_NE(simulator.Add(setup, strError), nullptr) << strError;
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {setup.strLinkPath}));
+    // A folder where the PC-side file of input 1 should be: it cannot be opened to append.
+    const std::string strBlocked = m_strData + "/Chłodnia - We01 (PC).dat";
+    ASSERT_TRUE(std::filesystem::create_directories(strBlocked));
+
+    m_recorder.Start();
+    const std::string line = "orvexd: Uwaga! Błąd otwarcia pliku do zapisu: " + strBlocked + "\n";
+    EXPECT_TRUE(WaitForError(line));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+
+    const std::string errors = ReadBytes(m_recorder.ErrorFile());
+    const std::string log = Utf8FromCp1250(ReadBytes(m_strData + "/raport.log"));
+    std::size_t nEchoed = 0;
+    for (std::size_t at = 0; (at = errors.find(line, at)) != std::string::npos; at += line.size())
+        ++nEchoed;
+    std::size_t nLogged = 0;
+    const std::string entry = "Uwaga! Błąd otwarcia pliku do zapisu: " + strBlocked + "\t\r\n";
+    for (std::size_t at = 0; (at = log.find(entry, at)) != std::string::npos; at += entry.size())
+        ++nLogged;
+    EXPECT_GE(nEchoed, 1u);
+    EXPECT_EQ(nEchoed, nLogged);
+    EXPECT_EQ(errors.find('\r'), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // orvexd run as a user runs it: a copy of the program in a folder of its own, its
-// orvexcfg.ini beside it, standard error into a file, SIGTERM to end it.
+// orvexcfg.ini beside it, standard error into a file, SIGTERM to end it; and any program run
+// to its end with a command line and an environment of the test's choosing.
 
 #include "app/CodePage.h"
 
@@ -8,7 +9,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <linux/capability.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +40,64 @@ inline std::string RecorderConfig(const std::string& strData,
     return Cp1250FromUtf8(text);
 }
 
+// This process's environment changed by changes: "NAME=value" sets a variable, a bare
+// "NAME" removes it.
+inline std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> variables;
+    for (char** ppsz = environ; *ppsz; ++ppsz)
+        variables.emplace_back(*ppsz);
+    for (const std::string& change : changes) {
+        const std::string strName = change.substr(0, change.find('='));
+        std::erase_if(variables,
+                      [&](const std::string& v) { return v.starts_with(strName + "="); });
+        if (change.find('=') != std::string::npos)
+            variables.push_back(change);
+    }
+    return variables;
+}
+
+// A pointer array for execve over texts that outlive it.
+inline std::vector<char*> ArgumentArray(std::vector<std::string>& texts) {
+    std::vector<char*> array;
+    for (std::string& text : texts)
+        array.push_back(text.data());
+    array.push_back(nullptr);
+    return array;
+}
+
+struct ProgramRun {
+    int nStatus = 0; // wait status
+    std::string strOut;
+    std::string strError;
+};
+
+// Runs a program to its end with the arguments (the first is its name) in the changed
+// environment, standard output and standard error kept in files of strFolder.
+inline ProgramRun RunProgram(const std::string& strProgram, std::vector<std::string> args,
+                             const std::vector<std::string>& environment,
+                             const std::string& strFolder) {
+    std::vector<std::string> variables = ChangedEnvironment(environment);
+    const std::vector<char*> argv = ArgumentArray(args);
+    const std::vector<char*> envp = ArgumentArray(variables);
+    const std::string strOutFile = strFolder + "/stdout.txt";
+    const std::string strErrorFile = strFolder + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open(strOutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        dup2(open(strErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        execve(strProgram.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    ProgramRun run;
+    waitpid(pid, &run.nStatus, 0);
+    for (auto [pstrText, strPath] :
+         {std::pair{&run.strOut, strOutFile}, std::pair{&run.strError, strErrorFile}}) {
+        std::ifstream in(strPath, std::ios::binary);
+        pstrText->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return run;
+}
+
 class CRecorderProcess {
 public:
     // Copies orvexd into strFolder/bin, where it will look for its orvexcfg.ini.
@@ -56,15 +119,32 @@ public:
     std::string Config() const { return m_strFolder + "/bin/orvexcfg.ini"; }
     std::string ErrorFile() const { return m_strFolder + "/stderr.txt"; }
 
-    void Start() {
+    // Starts the program with this process's environment changed by environment: "NAME=value"
+    // sets a variable, a bare "NAME" removes it.
+    void Start(const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> variables = ChangedEnvironment(environment);
+        const std::vector<char*> envp = ArgumentArray(variables);
+        const std::string strProgram = Program();
+        const std::string strErrorFile = ErrorFile();
+        char szName[] = "orvexd";
+        char* argv[] = {szName, nullptr};
+
         m_pid = fork();
         if (m_pid == 0) {
-            const int fd = open(ErrorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int fd = open(strErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, STDERR_FILENO);
-            execl(Program().c_str(), "orvexd", static_cast<char*>(nullptr));
+            // Root keeps what it may do across exec unless the bounding set forbids it.
+            if (m_bPermissionsApply && geteuid() == 0) {
+                prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+            }
+            execve(strProgram.c_str(), argv, envp.data());
             _exit(127);
         }
     }
+
+    // The program is refused what file permissions refuse, also when the tests run as root.
+    void ApplyFilePermissions() { m_bPermissionsApply = true; }
 
     // False once the program has ended (its status is then kept for Wait).
     bool IsRunning() {
@@ -98,4 +178,5 @@ private:
     pid_t m_pid = -1;
     bool m_bEnded = false;
     int m_nEndStatus = 0;
+    bool m_bPermissionsApply = false;
 };

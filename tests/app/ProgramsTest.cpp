@@ -1,0 +1,73 @@
+// The programs' own command lines, run as a user types them: what each prints and how it
+// ends, with and without a display.
+#include "support/RecorderProcess.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+// No display of any kind: a machine without a screen, an ssh session, a service.
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+struct Case {
+    std::string strProgram;
+    std::vector<std::string> args;
+    int nExitCode;
+    std::string strOutStart; // what standard output begins with
+    std::string strError;    // all of standard error
+};
+
+void CheckRuns(const std::vector<Case>& cases) {
+    CTempFolder folder;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {c.strProgram};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProgramRun run = RunProgram(c.strProgram, args, NO_DISPLAY, folder.Path());
+        ASSERT_TRUE(WIFEXITED(run.nStatus)) << run.strError;
+        EXPECT_EQ(WEXITSTATUS(run.nStatus), c.nExitCode);
+        EXPECT_TRUE(run.strOut.starts_with(c.strOutStart)) << run.strOut;
+        if (c.strOutStart.empty()) {
+            EXPECT_EQ(run.strOut, "");
+        }
+        EXPECT_EQ(run.strError, c.strError);
+    }
+}
+
+TEST(ProgramsTest, RecorderHelpVersionAndUnknownOptions) {
+    CheckRuns({
+        {ORVEXD_PATH, {"--help"}, 0, "Usage: orvexd [--help | --version]\n", ""},
+        {ORVEXD_PATH, {"--version"}, 0, "orvexd " ORVEX_VERSION "\n", ""},
+    });
+    CTempFolder folder;
+    const ProgramRun run = RunProgram(ORVEXD_PATH, {"orvexd", "--verbose"}, {}, folder.Path());
+    ASSERT_TRUE(WIFEXITED(run.nStatus));
+    EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
+    EXPECT_TRUE(run.strError.starts_with("orvexd: unknown option '--verbose'\n"));
+}
+
+// The desktop program answers --help and --version without a display, and without one it
+// says so in one line instead of aborting.
+TEST(ProgramsTest, DesktopProgramHelpVersionAndNoDisplay) {
+#ifdef ORVEX_PATH
+    CheckRuns({
+        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [--help | --version]\n", ""},
+        {ORVEX_PATH, {"--version"}, 0, "orvex " ORVEX_VERSION "\n", ""},
+        {ORVEX_PATH,
+         {},
+         1,
+         "",
+         "orvex: no display to open windows on (DISPLAY and WAYLAND_DISPLAY are not set); run "
+         "it in a graphical session, or record without a screen with orvexd\n"},
+    });
+#else
+    GTEST_SKIP() << "built without the desktop program";
+#endif
+}
+
+} // namespace
