@@ -38,6 +38,10 @@ void CAppCore::LogWarning(std::string_view strText) {
         m_fnWarningSink(strText);
 }
 
+void CAppCore::LogNote(std::string_view strText) {
+    m_eventLog.Write(EL_NOTE, strText);
+}
+
 void CAppCore::SetWarningSink(std::function<void(std::string_view)> fnSink) {
     m_fnWarningSink = std::move(fnSink);
 }

@@ -12,6 +12,7 @@
 #include "app/EventLog.h"
 #include "app/IniFile.h"
 #include "protocol/Readings.h"
+#include "protocol/RecordingContext.h"
 
 #include <atomic>
 #include <functional>
@@ -19,15 +20,17 @@
 #include <string>
 #include <string_view>
 
-class CAppCore {
+class CAppCore : public IRecordingContext {
 public:
     CAppCore() = default;
     CAppCore(const CAppCore&) = delete;
     CAppCore& operator=(const CAppCore&) = delete;
 
     // Any thread.
-    std::string GetDataPath() const;
+    std::string GetDataPath() const override;
     void SetDataPath(std::string strPath);
+    bool IsPcLogging() const override { return m_bPcLogging.load(); }
+    int GetLogPeriod() const override { return m_nLogPeriod.load(); }
 
     // The event log of the run: raport.log in the data folder as it is at start-up. Start
     // opens it and writes the start entry (false when it cannot be opened: the caller shows
@@ -39,7 +42,9 @@ public:
 
     // Writes a warning entry and raises the unread-log flag, whether or not the entry could
     // be written, then hands the text to the warning sink when one is set. Any thread.
-    void LogWarning(std::string_view strText);
+    void LogWarning(std::string_view strText) override;
+    // A plain entry. Any thread.
+    void LogNote(std::string_view strText) override;
 
     // A second reader of every warning beside raport.log: the recorder echoes them on
     // standard error for whoever reads its journal. Set before any worker thread starts and

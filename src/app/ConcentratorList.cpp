@@ -1,14 +1,17 @@
 #include "app/ConcentratorList.h"
 
+#include "data/DataFileWriter.h"
+
 #include <new>
 
-LinkStatus CConcentratorList::Add(CAppCore& core, const std::string& strPortName,
+LinkStatus CConcentratorList::Add(IRecordingContext& context, const std::string& strPortName,
                                   const PortConfig& port) {
     std::unique_ptr<CConcentrator> pConcentrator(new (std::nothrow) CConcentrator);
-    if (!pConcentrator)
+    std::unique_ptr<CDataFileWriter> pWriter(new (std::nothrow) CDataFileWriter);
+    if (!pConcentrator || !pWriter)
         return {LS_NO_MEMORY, 0};
-    const LinkStatus status =
-        pConcentrator->Start(core, port.strName, port.strInputNames, strPortName, port.strDevice);
+    const LinkStatus status = pConcentrator->Start(context, std::move(pWriter), port.strName,
+                                                   port.strInputNames, strPortName, port.strDevice);
     if (status.code == LS_OK)
         m_concentrators.push_back(std::move(pConcentrator));
     return status;

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class CAppCore;
-
 class CConcentratorList {
 public:
     CConcentratorList() = default;
@@ -23,7 +21,8 @@ public:
 
     // Creates a concentrator and starts it on the port's device; only one that started with
     // LS_OK joins the list. LS_NO_MEMORY when the object cannot be made.
-    LinkStatus Add(CAppCore& core, const std::string& strPortName, const PortConfig& port);
+    LinkStatus Add(IRecordingContext& context, const std::string& strPortName,
+                   const PortConfig& port);
     // None past the end.
     CConcentrator* GetAt(int nIndex) const;
     int GetCount() const { return static_cast<int>(m_concentrators.size()); }

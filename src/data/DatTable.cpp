@@ -1,6 +1,6 @@
 #include "data/DatTable.h"
 
-#include "app/AppCore.h"
+#include "protocol/RecordingContext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +41,7 @@ void CDatTable::Drop() {
     m_nCount = 0;
 }
 
-bool CDatTable::Load(const std::string& strPath, CAppCore& core,
+bool CDatTable::Load(const std::string& strPath, IRecordingContext& context,
                      const std::function<void()>& fnShowLog) {
     Drop();
     const auto fail = [&] {
@@ -49,7 +49,7 @@ bool CDatTable::Load(const std::string& strPath, CAppCore& core,
         const int n = std::snprintf(nullptr, 0, DAT_MSG_READ_FAILED, strPath.c_str());
         std::string text(static_cast<std::size_t>(n), '\0');
         std::snprintf(text.data(), text.size() + 1, DAT_MSG_READ_FAILED, strPath.c_str());
-        core.LogWarning(text);
+        context.LogWarning(text);
         if (fnShowLog)
             fnShowLog();
         return false;

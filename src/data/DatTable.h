@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class CAppCore;
+class IRecordingContext;
 
 // The warning when a data file cannot be read ("%s" is the file's path).
 inline constexpr const char* DAT_MSG_READ_FAILED = "Błąd otwarcia pliku: %s (odczyt)";
@@ -24,7 +24,8 @@ public:
     // file holds no whole record. A file that cannot be read is reported as a warning in the
     // event log, then fnShowLog (the caller's way of showing the log at once) is called and
     // false returned; false without a message when memory runs out.
-    bool Load(const std::string& strPath, CAppCore& core, const std::function<void()>& fnShowLog);
+    bool Load(const std::string& strPath, IRecordingContext& context,
+              const std::function<void()>& fnShowLog);
 
     int GetCount() const { return m_nCount; }
     const DatRecord& GetRecord(int i) const { return m_pRecords[i]; }

@@ -1,6 +1,5 @@
 #include "data/DataFileWriter.h"
 
-#include "app/AppCore.h"
 #include "data/DatRecord.h"
 
 #include <cerrno>
@@ -179,10 +178,10 @@ std::string FormatTxtLine(const LogRecord& record, int nInput) {
     return line;
 }
 
-void CDataFileWriter::Connect(CAppCore& core, std::string_view strName,
+void CDataFileWriter::Connect(IRecordingContext& context, std::string_view strName,
                               const std::string (&inputNames)[INPUT_COUNT]) {
     std::lock_guard lock(m_mutex);
-    m_pCore = &core;
+    m_pContext = &context;
     m_strName = strName;
     for (int i = 0; i < INPUT_COUNT; ++i)
         m_strInputNames[i] = DataFileInputName(inputNames[i], i);
@@ -224,13 +223,13 @@ int CDataFileWriter::RefusedName(const std::string& strFolder, int nInput) const
 // over their slot): one warning per episode keeps the log from growing with each attempt.
 LinkStatus CDataFileWriter::Fail(const std::string& strPath, int nError) {
     if (m_failingFiles.insert(strPath).second)
-        m_pCore->LogWarning(FormatWithPath(DAT_MSG_OPEN_FAILED, strPath));
+        m_pContext->LogWarning(FormatWithPath(DAT_MSG_OPEN_FAILED, strPath));
     return {LS_SYSTEM, nError};
 }
 
 void CDataFileWriter::Succeeded(const std::string& strPath) {
     if (!m_failingFiles.empty() && m_failingFiles.erase(strPath) != 0)
-        m_pCore->m_eventLog.Write(EL_NOTE, FormatWithPath(DAT_MSG_WRITE_RESUMED, strPath));
+        m_pContext->LogNote(FormatWithPath(DAT_MSG_WRITE_RESUMED, strPath));
 }
 
 LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
@@ -240,9 +239,9 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
 
 LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, InputSet& inputs) {
     std::lock_guard lock(m_mutex);
-    if (!m_pCore)
+    if (!m_pContext)
         return {LS_INTERNAL, 0};
-    const std::string strFolder = m_pCore->GetDataPath();
+    const std::string strFolder = m_pContext->GetDataPath();
     LinkStatus status;
     // Converted once, where the first file is open, which is where a failure shows.
     bool bTimeKnown = false;
@@ -267,7 +266,7 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, Inpu
         if (!bTimeKnown && !DatTimeOf(record, time)) {
             const int nError = errno;
             close(fd);
-            m_pCore->LogWarning(FormatWithPath(DAT_MSG_DATE_FAILED, strPath));
+            m_pContext->LogWarning(FormatWithPath(DAT_MSG_DATE_FAILED, strPath));
             return {LS_SYSTEM, nError};
         }
         bTimeKnown = true;
@@ -288,9 +287,9 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, Inpu
 
 LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
     std::lock_guard lock(m_mutex);
-    if (!m_pCore)
+    if (!m_pContext)
         return {LS_INTERNAL, 0};
-    const std::string strFolder = m_pCore->GetDataPath();
+    const std::string strFolder = m_pContext->GetDataPath();
     LinkStatus status;
     for (int i = 0; i < INPUT_COUNT; ++i) {
         const std::string strPath =

@@ -15,6 +15,8 @@
 
 #include "link/LinkStatus.h"
 #include "protocol/Readings.h"
+#include "protocol/RecordWriter.h"
+#include "protocol/RecordingContext.h"
 
 #include <cstdint>
 #include <mutex>
@@ -22,17 +24,11 @@
 #include <string>
 #include <string_view>
 
-class CAppCore;
-
 // The warnings the writers and the loader put into the event log ("%s" is the file's path).
 inline constexpr const char* DAT_MSG_OPEN_FAILED = "Błąd otwarcia pliku do zapisu: %s";
 inline constexpr const char* DAT_MSG_DATE_FAILED = "Błąd konwersji daty przy zapisie do pliku: %s";
 // The plain entry for a file that had failed and has been appended to again.
 inline constexpr const char* DAT_MSG_WRITE_RESUMED = "Wznowiono zapis do pliku: %s";
-
-// A set of inputs, one bit per input: bit 0 is input 1.
-using InputSet = std::uint16_t;
-inline constexpr InputSet ALL_INPUTS = 0xFFFF;
 
 // The first line of a new .txt file.
 inline constexpr std::string_view TXT_HEADER =
@@ -57,7 +53,7 @@ bool DatTimeOf(const LogRecord& record, std::int32_t& time);
 // One line of the .txt file for input nInput (0 to 15), CR LF included.
 std::string FormatTxtLine(const LogRecord& record, int nInput);
 
-class CDataFileWriter {
+class CDataFileWriter : public IRecordWriter {
 public:
     CDataFileWriter() = default;
     CDataFileWriter(const CDataFileWriter&) = delete;
@@ -65,19 +61,19 @@ public:
 
     // Takes copies of the concentrator's name and its input names (an empty input name as
     // the input's default name).
-    void Connect(CAppCore& core, std::string_view strName,
-                 const std::string (&inputNames)[INPUT_COUNT]);
+    void Connect(IRecordingContext& context, std::string_view strName,
+                 const std::string (&inputNames)[INPUT_COUNT]) override;
 
     // Appends one 15-byte record to each of the sixteen .dat files, inputs 1 to 16 in order,
     // present or not. LS_OK when every file was written; else {LS_SYSTEM, errno} of the last
     // failure. A date that cannot be converted ends the call at the input where it shows.
-    LinkStatus WriteDat(const LogRecord& record, bool bPcSide);
+    LinkStatus WriteDat(const LogRecord& record, bool bPcSide) override;
     // The same for the inputs in inputs only; on return inputs holds those whose file did not
     // get the record, so that a caller can retry just them.
-    LinkStatus WriteDat(const LogRecord& record, bool bPcSide, InputSet& inputs);
+    LinkStatus WriteDat(const LogRecord& record, bool bPcSide, InputSet& inputs) override;
     // Appends one line to each of the sixteen .txt files; the header goes first into a file
     // that did not exist. Results as WriteDat.
-    LinkStatus WriteTxt(const LogRecord& record, bool bPcSide);
+    LinkStatus WriteTxt(const LogRecord& record, bool bPcSide) override;
 
 private:
     int OpenDat(const std::string& strPath) const;
@@ -90,7 +86,7 @@ private:
     void Succeeded(const std::string& strPath);
 
     std::mutex m_mutex; // serialises the appends; guards the fields below
-    CAppCore* m_pCore = nullptr;
+    IRecordingContext* m_pContext = nullptr;
     std::string m_strName;
     std::string m_strInputNames[INPUT_COUNT];
     // The files whose last append failed. Few: at most the concentrator's 48 files for each

@@ -1,7 +1,5 @@
 #include "protocol/Acquisition.h"
 
-#include "app/AppCore.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,13 +34,9 @@ int MulDiv(int a, int b, int c) {
 void CAcquisitionCycle::Run() {
     if (m_request.Create().code != LS_OK)
         return;
-    {
-        std::lock_guard lock(m_c.m_readingsLock);
-        m_c.SetPressureInputCount(0);
-        m_c.m_nSerial = 0;
-    }
+    m_c.Readings().ResetIdentity();
     for (;;) {
-        std::lock_guard cycle(m_c.m_cycleLock);
+        std::lock_guard cycle(m_c.CycleLock());
         if (!Step())
             break;
     }
@@ -85,12 +79,12 @@ CAcquisitionCycle::Outcome CAcquisitionCycle::WaitReply() {
     // replies have spent time on the line; anything else would come straight back.
     SetCommunicationLost();
     if (status.code != LS_NO_RESPONSE && status.code != LS_DATA_ERROR)
-        m_c.m_evClosing.WaitFor(ACQ_FAILURE_PAUSE);
+        m_c.PauseUnlessClosing(ACQ_FAILURE_PAUSE);
     return REPLY_NONE;
 }
 
 void CAcquisitionCycle::SetCommunicationLost() {
-    m_c.m_bCommunicationOk.store(false);
+    m_c.Readings().SetCommunicationOk(false);
 }
 
 bool CAcquisitionCycle::StepGetId() {
@@ -99,7 +93,6 @@ bool CAcquisitionCycle::StepGetId() {
     m_c.GetId(m_request, version);
     const Outcome outcome = WaitReply();
     if (outcome == REPLY_OK) {
-        std::lock_guard lock(m_c.m_readingsLock);
         m_c.SetVersion(version);
         m_state = version.major == 1 && version.minor >= 14 ? GetExtendedInfo : GetDate;
     }
@@ -112,9 +105,7 @@ bool CAcquisitionCycle::StepGetExtendedInfo() {
     m_c.GetExtendedInfo(m_request, info);
     const Outcome outcome = WaitReply();
     if (outcome == REPLY_OK) {
-        std::lock_guard lock(m_c.m_readingsLock);
-        m_c.SetPressureInputCount(info.pressureInputs);
-        m_c.m_nSerial = info.serial;
+        m_c.Readings().SetExtendedInfo(info);
         m_state = GetDate;
     }
     return outcome != REPLY_END;
@@ -126,8 +117,7 @@ bool CAcquisitionCycle::StepGetDate() {
     m_c.GetDate(m_request, date);
     const Outcome outcome = WaitReply();
     if (outcome == REPLY_OK) {
-        std::lock_guard lock(m_c.m_readingsLock);
-        m_c.m_clock = date;
+        m_c.Readings().SetClock(date);
         m_state = GetLogInterval;
     }
     return outcome != REPLY_END;
@@ -139,8 +129,7 @@ bool CAcquisitionCycle::StepGetLogInterval() {
     m_c.GetLogInterval(m_request, nMinutes);
     const Outcome outcome = WaitReply();
     if (outcome == REPLY_OK) {
-        std::lock_guard lock(m_c.m_readingsLock);
-        m_c.m_nLogPeriod = nMinutes;
+        m_c.Readings().SetLogPeriod(nMinutes);
         m_state = Choose;
     }
     return outcome != REPLY_END;
@@ -158,10 +147,7 @@ bool CAcquisitionCycle::StepGetData() {
     if (outcome != REPLY_OK)
         return outcome != REPLY_END; // the same input is asked again
 
-    {
-        std::lock_guard lock(m_c.m_readingsLock);
-        m_c.m_inputs[m_nInput] = reading;
-    }
+    m_c.Readings().SetInput(m_nInput, reading);
     if (++m_nInput < INPUT_COUNT)
         return true;
     return EndOfSweep();
@@ -189,55 +175,53 @@ bool CAcquisitionCycle::EndOfSweep() {
         m_nLastRecordValid = recDate.valid;
 
     int nFill = m_nLastRecordValid ? 1000 : MulDiv(m_nLastLogIndex, 1000, LOG_MEMORY_RECORDS);
-    m_c.m_nMemoryFill.store(nFill < 1000 ? nFill : 1000);
+    m_c.Readings().SetMemoryFill(nFill < 1000 ? nFill : 1000);
 
     m_nInput = 0;
     m_state = GetDate;
-    m_c.m_bCommunicationOk.store(true);
+    m_c.Readings().SetCommunicationOk(true);
     RecordPcSide();
     return true;
 }
 
 void CAcquisitionCycle::RecordPcSide() {
-    CAppCore& core = *m_c.m_pCore;
-    if (!core.m_bPcLogging.load())
+    IRecordingContext& context = m_c.Context();
+    if (!context.IsPcLogging())
         return;
     // A period below one second comes only from a hand-edited file; nothing is recorded
     // rather than dividing by it.
-    const int nPeriod = core.m_nLogPeriod.load();
+    const int nPeriod = context.GetLogPeriod();
     if (nPeriod < 1)
         return;
 
-    const std::time_t now = m_c.m_fnNow();
+    const std::time_t now = m_c.PcNow();
     if (now - m_lastPcRecord >= nPeriod) {
         const std::time_t instant = now / nPeriod * nPeriod;
         m_lastPcRecord = instant;
-        LogRecord record;
-        {
-            std::lock_guard lock(m_c.m_readingsLock);
-            record = BuildPcRecord(m_c.m_inputs, instant);
-        }
+        const LogRecord record = m_c.Readings().PcRecord(instant);
         // Written outside the readings lock: file work must not hold up the live view.
-        m_c.m_writer.WriteDat(record, true);
-        m_c.m_writer.WriteTxt(record, true);
+        m_c.Writer().WriteDat(record, true);
+        m_c.Writer().WriteTxt(record, true);
     } else if (now < m_lastPcRecord) {
-        core.LogWarning(ACQ_WARNING_CLOCK_BACK);
+        context.LogWarning(ACQ_WARNING_CLOCK_BACK);
     }
 }
 
 bool CAcquisitionCycle::StepReadMemory() {
-    int& m = m_c.m_nMemoryPointer;
-    if (m_c.m_nMemoryPass == 1) {
+    CMemoryCursor& cursor = m_c.MemoryCursor();
+    if (cursor.Pass() == 1) {
         SetIndicatorVisible(true);
         for (;;) {
+            const int m = cursor.Pointer();
             if (!ReadSlot(ACQ_CAPTION_CATCH_UP, MulDiv(m, 100, ACQ_LAST_CATCH_UP_SLOT))) {
                 SetIndicatorVisible(false);
                 m_state = Choose;
                 return true;
             }
-            if (++m >= ACQ_LAST_CATCH_UP_SLOT)
+            cursor.SetPointer(m + 1);
+            if (m + 1 >= ACQ_LAST_CATCH_UP_SLOT)
                 break;
-            if (m % ACQ_CATCH_UP_STOP == 0) {
+            if ((m + 1) % ACQ_CATCH_UP_STOP == 0) {
                 // The indicator stays up: the catch-up goes on after a sweep of the inputs.
                 m_state = GetDate;
                 return true;
@@ -252,10 +236,9 @@ bool CAcquisitionCycle::StepReadMemory() {
             m_state = Choose;
             return true;
         }
-        m = (m + 1) % LOG_MEMORY_RECORDS;
+        cursor.SetPointer((cursor.Pointer() + 1) % LOG_MEMORY_RECORDS);
     }
-    if (m_c.m_nMemoryPass < 2)
-        ++m_c.m_nMemoryPass;
+    cursor.NextPass();
     SetIndicatorVisible(false);
     m_state = Choose;
     return true;
@@ -263,7 +246,7 @@ bool CAcquisitionCycle::StepReadMemory() {
 
 bool CAcquisitionCycle::ReadSlot(const char* pszCaption, int nPercent) {
     LogRecord record;
-    record.number = m_c.m_nMemoryPointer;
+    record.number = m_c.MemoryCursor().Pointer();
     m_request.SetLabel("get_log_record");
     m_c.GetLogRecord(m_request, record);
     if (!WaitReplyWithProgress(pszCaption, nPercent))
@@ -273,81 +256,39 @@ bool CAcquisitionCycle::ReadSlot(const char* pszCaption, int nPercent) {
 }
 
 bool CAcquisitionCycle::WaitReplyWithProgress(const char* pszCaption, int nPercent) {
+    CReadingsBlock& readings = m_c.Readings();
     for (;;) {
         StatusInfo info;
         const LinkStatus status = m_c.NextStatus(m_request, &info);
         if (status.code != LS_OK && status.code != LS_PROGRESS)
             return false;
-        if (status.code == LS_PROGRESS && info.kind != PK_RETRY && info.kind != PK_TRANSFER)
-            continue;
-
-        std::lock_guard lock(m_c.m_readingsLock);
-        TransferIndicator& indicator = m_c.m_indicator;
         if (status.code == LS_PROGRESS && info.kind == PK_RETRY) {
-            std::snprintf(indicator.szCaption, sizeof indicator.szCaption, ACQ_CAPTION_RETRY,
-                          info.percent);
-            indicator.textColor = indicator.barColor = INDICATOR_RED;
-            indicator.percent = info.percent;
-            continue;
+            char caption[sizeof TransferIndicator::szCaption];
+            std::snprintf(caption, sizeof caption, ACQ_CAPTION_RETRY, info.percent);
+            readings.SetIndicator(caption, INDICATOR_RED, info.percent);
+        } else if (status.code == LS_PROGRESS && info.kind == PK_TRANSFER) {
+            readings.SetIndicator(pszCaption, INDICATOR_BLUE, info.percent);
+        } else if (status.code == LS_OK) {
+            readings.SetIndicator(pszCaption, INDICATOR_BLUE, nPercent);
+            return true;
         }
-        std::snprintf(indicator.szCaption, sizeof indicator.szCaption, "%s", pszCaption);
-        indicator.textColor = indicator.barColor = INDICATOR_BLUE;
-        if (status.code == LS_PROGRESS) {
-            indicator.percent = info.percent;
-            continue;
-        }
-        indicator.percent = nPercent;
-        return true;
     }
 }
 
 void CAcquisitionCycle::SetIndicatorVisible(bool bVisible) {
-    std::lock_guard lock(m_c.m_readingsLock);
-    m_c.m_indicator.bVisible = bVisible;
-}
-
-InputSet CAcquisitionCycle::PendingInputs(const LogRecord& record) const {
-    if (!record.valid || record.number < 0 || record.number >= LOG_MEMORY_RECORDS)
-        return 0;
-    const DeviceDate date{record.year, record.month,  record.day,
-                          record.hour, record.minute, record.second};
-    DeviceDate clock;
-    {
-        std::lock_guard lock(m_c.m_readingsLock);
-        clock = m_c.m_clock;
-    }
-    const long long distance = DateDiff(clock, date);
-    if (distance < -ACQ_PLAUSIBLE_SECONDS || distance > ACQ_PLAUSIBLE_SECONDS)
-        return 0;
-    if (DateDiff(m_c.m_savedDates[record.number], date) != 0)
-        return ALL_INPUTS;
-    return static_cast<InputSet>(ALL_INPUTS & ~m_c.m_savedInputs[record.number]);
-}
-
-void CAcquisitionCycle::RememberRecord(const LogRecord& record, InputSet written) {
-    if (!record.valid || record.number < 0 || record.number >= LOG_MEMORY_RECORDS)
-        return;
-    const DeviceDate date{record.year, record.month,  record.day,
-                          record.hour, record.minute, record.second};
-    DeviceDate& saved = m_c.m_savedDates[record.number];
-    InputSet& savedInputs = m_c.m_savedInputs[record.number];
-    if (DateDiff(saved, date) == 0) {
-        savedInputs |= written;
-    } else if (written) {
-        // A record that no file got is not remembered: the slot's earlier record stays.
-        saved = date;
-        savedInputs = written;
-    }
+    m_c.Readings().SetIndicatorVisible(bVisible);
 }
 
 void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
-    const InputSet pending = PendingInputs(record);
+    CMemoryCursor& cursor = m_c.MemoryCursor();
+    const InputSet pending =
+        cursor.PendingInputs(record, m_c.Readings().Clock(), ACQ_PLAUSIBLE_SECONDS);
     if (!pending)
         return;
     // Only the inputs whose file did not get the record are written again on the next pass
     // over the slot: appending all sixteen again would repeat the record in every file that
     // has it, for as long as one file stays unwritable.
     InputSet failed = pending;
-    m_c.m_writer.WriteDat(record, false, failed);
-    RememberRecord(record, static_cast<InputSet>(pending & ~failed));
+    m_c.Writer().WriteDat(record, false, failed);
+    cursor.Remember(record, static_cast<InputSet>(pending & ~failed));
 }

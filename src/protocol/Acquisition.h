@@ -5,7 +5,8 @@
 // recording; memory records go to the data files as they are found.
 //
 // Everything here belongs to the acquisition thread; what it shares with other threads lives
-// in the concentrator under its locks.
+// in the concentrator's readings block, and the memory cursor is the concentrator's so that it
+// outlives a restart of the cycle.
 
 #include "link/LinkRequest.h"
 #include "protocol/Concentrator.h"
@@ -42,10 +43,6 @@ private:
     // failed (the chunk is abandoned).
     bool ReadSlot(const char* pszCaption, int nPercent);
     void SaveIfNew(const LogRecord& record);
-    // The inputs whose files still lack the record; none for an empty slot, a number out of
-    // range or a date implausibly far from the concentrator's clock.
-    InputSet PendingInputs(const LogRecord& record) const;
-    void RememberRecord(const LogRecord& record, InputSet written);
     void SetIndicatorVisible(bool bVisible);
     void SetCommunicationLost();
 

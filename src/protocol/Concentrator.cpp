@@ -28,33 +28,21 @@ void CopyName(char* pDest, std::size_t nSize, std::size_t nMaxChars, const std::
 
 } // namespace
 
-long long DateDiff(const DeviceDate& a, const DeviceDate& b) {
-    const std::time_t ta = LocalSeconds(a);
-    const std::time_t tb = LocalSeconds(b);
-    if (ta > 0 && tb > 0)
-        return static_cast<long long>(ta) - tb;
-    const std::int32_t fa[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
-    const std::int32_t fb[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
-    for (int i = 0; i < 6; ++i) {
-        if (fa[i] != fb[i])
-            return fa[i] > fb[i] ? 1 : -1;
-    }
-    return 0;
-}
-
 CConcentrator::~CConcentrator() {
     CConcentrator::Close();
 }
 
-LinkStatus CConcentrator::Start(CAppCore& core, const std::string& strName,
+LinkStatus CConcentrator::Start(IRecordingContext& context, std::unique_ptr<IRecordWriter> pWriter,
+                                const std::string& strName,
                                 const std::string (&inputNames)[INPUT_COUNT],
                                 const std::string& strPortName, const std::string& strDevice) {
     CopyName(m_szName, sizeof m_szName, NAME_MAX_CHARS, strName);
     for (int i = 0; i < INPUT_COUNT; ++i)
         m_strInputNames[i] = inputNames[i];
     m_strPortName = strPortName;
-    m_pCore = &core;
-    m_writer.Connect(core, m_szName, m_strInputNames);
+    m_pContext = &context;
+    m_pWriter = std::move(pWriter);
+    m_pWriter->Connect(context, m_szName, m_strInputNames);
     m_evClosing.Reset();
 
     const LinkStatus status = OpenLink(strDevice.c_str());
@@ -66,12 +54,12 @@ LinkStatus CConcentrator::Start(CAppCore& core, const std::string& strName,
         CProtocolLink::Close();
         return {LS_SYSTEM, error.code().value()};
     }
-    m_bCommunicationOk.store(false);
+    m_readings.SetCommunicationOk(false);
     return {LS_OK, 0};
 }
 
 LinkStatus CConcentrator::Close() {
-    m_bCommunicationOk.store(false);
+    m_readings.SetCommunicationOk(false);
     if (m_acquisition.joinable()) {
         m_evClosing.Set();
         // The request in progress and every later one end with LS_CLOSED, which ends the cycle.
@@ -84,20 +72,6 @@ LinkStatus CConcentrator::Close() {
 void CConcentrator::AcquisitionThread() {
     CAcquisitionCycle cycle(*this);
     cycle.Run();
-}
-
-void CConcentrator::CopyReadings(ConcentratorReadings& readings) const {
-    std::lock_guard lock(m_readingsLock);
-    readings.version = Version();
-    readings.pressureInputs = PressureInputCount();
-    readings.serial = m_nSerial;
-    readings.clock = m_clock;
-    readings.logPeriod = m_nLogPeriod;
-    readings.memoryFill = m_nMemoryFill.load();
-    readings.bCommunicationOk = m_bCommunicationOk.load();
-    for (int i = 0; i < INPUT_COUNT; ++i)
-        readings.inputs[i] = m_inputs[i];
-    readings.indicator = m_indicator;
 }
 
 LinkStatus CConcentrator::HandleReply(CLinkRequest& request, const char* pFrame,
@@ -115,15 +89,6 @@ LinkStatus CConcentrator::SubmitCommand(CLinkRequest& request, void* pData, Send
     request.m_pfnReply = pfnReply;
     request.m_pData = pData;
     return Submit(request);
-}
-
-VersionInfo CConcentrator::Version() const {
-    return {m_nVersionMajor.load(), m_nVersionMinor.load()};
-}
-
-void CConcentrator::SetVersion(VersionInfo version) {
-    m_nVersionMajor.store(version.major);
-    m_nVersionMinor.store(version.minor);
 }
 
 bool CConcentrator::HasExtendedSerials() const {

@@ -99,3 +99,21 @@ LogRecord BuildPcRecord(const InputReading (&inputs)[INPUT_COUNT], std::time_t i
     }
     return record;
 }
+
+long long DateDiff(const DeviceDate& a, const DeviceDate& b) {
+    const std::time_t ta = LocalSeconds(a);
+    const std::time_t tb = LocalSeconds(b);
+    if (ta > 0 && tb > 0)
+        return static_cast<long long>(ta) - tb;
+    const std::int32_t fa[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const std::int32_t fb[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int i = 0; i < 6; ++i) {
+        if (fa[i] != fb[i])
+            return fa[i] > fb[i] ? 1 : -1;
+    }
+    return 0;
+}
+
+DeviceDate RecordDate(const LogRecord& record) {
+    return {record.year, record.month, record.day, record.hour, record.minute, record.second};
+}

@@ -97,6 +97,13 @@ struct LogRecord {
 // cannot be converted.
 std::time_t LocalSeconds(const DeviceDate& date);
 
+// Seconds between two local dates, a - b; when either cannot be converted, only the sign of
+// their difference (+1, -1 or 0).
+long long DateDiff(const DeviceDate& a, const DeviceDate& b);
+
+// The date and time a record carries.
+DeviceDate RecordDate(const LogRecord& record);
+
 // Decimals of a pressure value for its two format flags: 1, 3, 0 or 2.
 int PressureDecimals(std::int32_t formatA, std::int32_t formatB);
 

@@ -1,9 +1,8 @@
 #include "data/DatTable.h"
 
-#include "app/AppCore.h"
-#include "app/CodePage.h"
 #include "data/DatRecord.h"
 #include "data/DataFileWriter.h"
+#include "support/RecordingContextFake.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +33,14 @@ std::string FileOf(const std::vector<Stored>& records) {
 
 class DatTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_core.m_eventLog.Open(m_folder / "raport.log", false)); }
-
     bool Load(std::string_view bytes) {
         WriteBytes(m_strPath, bytes);
-        return m_table.Load(m_strPath, m_core, [this] { ++m_nShowLog; });
+        return m_table.Load(m_strPath, m_context, [this] { ++m_nShowLog; });
     }
 
     CTempFolder m_folder;
     std::string m_strPath = m_folder / "K1 - We01.dat";
-    CAppCore m_core;
+    CRecordingContextFake m_context;
     CDatTable m_table;
     int m_nShowLog = 0;
 };
@@ -95,7 +92,7 @@ TEST_F(DatTableTest, OrderAndVisibilityOfRepeatedInstants) {
         EXPECT_EQ(loaded, c.loaded);
     }
     EXPECT_EQ(m_nShowLog, 0);
-    EXPECT_FALSE(m_core.m_bLogWarning);
+    EXPECT_TRUE(m_context.Warnings().empty());
 }
 
 TEST_F(DatTableTest, TrailingPartialRecordIsIgnored) {
@@ -122,15 +119,13 @@ TEST_F(DatTableTest, LoadingAgainReplacesTheRecords) {
 TEST_F(DatTableTest, UnreadableFileIsLoggedAndShown) {
     ASSERT_TRUE(Load(FileOf({{1, 1}})));
     const std::string strMissing = m_folder / "Chłodnia - brak.dat";
-    EXPECT_FALSE(m_table.Load(strMissing, m_core, [this] { ++m_nShowLog; }));
+    EXPECT_FALSE(m_table.Load(strMissing, m_context, [this] { ++m_nShowLog; }));
     EXPECT_EQ(m_table.GetCount(), 0);
-    EXPECT_TRUE(m_core.m_bLogWarning);
     EXPECT_EQ(m_nShowLog, 1);
-    const std::string log = Utf8FromCp1250(ReadBytes(m_folder / "raport.log"));
-    EXPECT_NE(log.find("\tUwaga! Błąd otwarcia pliku: " + strMissing + " (odczyt)\t\r\n"),
-              std::string::npos);
+    EXPECT_EQ(m_context.Warnings(),
+              std::vector<std::string>{"Błąd otwarcia pliku: " + strMissing + " (odczyt)"});
     // A folder opens but cannot be read as a file.
-    EXPECT_FALSE(m_table.Load(m_folder.Path(), m_core, {}));
+    EXPECT_FALSE(m_table.Load(m_folder.Path(), m_context, {}));
     EXPECT_EQ(m_table.GetCount(), 0);
 }
 
@@ -138,12 +133,12 @@ TEST_F(DatTableTest, UnreadableFileIsLoggedAndShown) {
 TEST_F(DatTableTest, WrittenRecordsLoadWithEveryField) {
     setenv("TZ", "Europe/Warsaw", 1);
     tzset();
-    m_core.SetDataPath(m_folder.Path());
+    m_context.SetDataPath(m_folder.Path());
     std::string names[INPUT_COUNT];
     for (int i = 0; i < INPUT_COUNT; ++i)
         names[i] = "We" + std::to_string(i + 1);
     CDataFileWriter writer;
-    writer.Connect(m_core, "K1", names);
+    writer.Connect(m_context, "K1", names);
 
     LogRecord record;
     record.valid = 1;
@@ -164,7 +159,7 @@ TEST_F(DatTableTest, WrittenRecordsLoadWithEveryField) {
     record.hour = 7;
     ASSERT_EQ(writer.WriteDat(record, false).code, LS_OK);
 
-    ASSERT_TRUE(m_table.Load(m_folder / "K1 - We1.dat", m_core, {}));
+    ASSERT_TRUE(m_table.Load(m_folder / "K1 - We1.dat", m_context, {}));
     ASSERT_EQ(m_table.GetCount(), 2);
     const DatRecord& first = m_table.GetRecord(0);
     // 2024-01-15 07:00 in Warsaw (winter time) is 06:00 UTC.

@@ -1,8 +1,8 @@
 #include "data/DataFileWriter.h"
 
-#include "app/AppCore.h"
 #include "app/CodePage.h"
 #include "data/DatRecord.h"
+#include "support/RecordingContextFake.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -80,22 +80,25 @@ protected:
     void SetUp() override {
         setenv("TZ", "Europe/Warsaw", 1);
         tzset();
-        m_core.SetDataPath(m_folder.Path());
-        ASSERT_TRUE(m_core.m_eventLog.Open(m_strLogPath, false));
+        m_context.SetDataPath(m_folder.Path());
         for (int i = 0; i < INPUT_COUNT; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "We%02d", i + 1);
             m_names[i] = name;
         }
-        m_writer.Connect(m_core, "K1", m_names);
+        m_writer.Connect(m_context, "K1", m_names);
     }
 
     std::string FilePath(int nInput, bool bPcSide, const char* pszExt) const {
         return m_folder / ("K1 - " + m_names[nInput] + (bPcSide ? " (PC)" : "") + pszExt);
     }
-    std::string LogText() const { return Utf8FromCp1250(ReadBytes(m_strLogPath)); }
+    // The logged entries as raport.log lines show them, so that expectations read like the log.
     int CountInLog(std::string_view text) const {
-        const std::string log = LogText();
+        std::string log;
+        for (const std::string& warning : m_context.Warnings())
+            log += "\tUwaga! " + warning + "\t\r\n";
+        for (const std::string& note : m_context.Notes())
+            log += "\t" + note + "\t\r\n";
         int n = 0;
         for (auto pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1))
             ++n;
@@ -103,8 +106,7 @@ protected:
     }
 
     CTempFolder m_folder;
-    std::string m_strLogPath = m_folder / "raport.log";
-    CAppCore m_core;
+    CRecordingContextFake m_context;
     std::string m_names[INPUT_COUNT];
     CDataFileWriter m_writer;
 };
@@ -145,7 +147,7 @@ TEST_F(DataFileWriterTest, MemoryRecordGoesToSixteenDatFilesByteForByte) {
     // Appending adds a record and rewrites nothing.
     m_writer.WriteDat(MemoryRecord(), false);
     EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")), expected[0] + expected[0]);
-    EXPECT_FALSE(m_core.m_bLogWarning);
+    EXPECT_TRUE(m_context.Warnings().empty());
 }
 
 TEST_F(DataFileWriterTest, PcRecordGoesToPcDatAndTxtFiles) {
@@ -270,7 +272,7 @@ TEST_F(DataFileWriterTest, ReadOnlyDataFileFailsOnceIsLoggedAndRecovers) {
         const std::string strPath = FilePath(4, bDat ? false : true, pszExt);
         WriteBytes(strPath, "");
         ASSERT_EQ(chmod(strPath.c_str(), 0444), 0);
-        m_core.m_bLogWarning = false;
+        m_context.ClearLog();
         LinkStatus status;
         {
             CPermissionsApply permissions;
@@ -279,7 +281,7 @@ TEST_F(DataFileWriterTest, ReadOnlyDataFileFailsOnceIsLoggedAndRecovers) {
         }
         EXPECT_EQ(status.code, LS_SYSTEM);
         EXPECT_EQ(status.extra, EACCES);
-        EXPECT_TRUE(m_core.m_bLogWarning);
+        EXPECT_FALSE(m_context.Warnings().empty());
         EXPECT_EQ(CountInLog("\tUwaga! Błąd otwarcia pliku do zapisu: " + strPath + "\t\r\n"), 1);
         struct stat st {};
         ASSERT_EQ(stat(strPath.c_str(), &st), 0);
@@ -369,11 +371,11 @@ TEST_F(DataFileWriterTest, UnwritableFolderFailsEveryInput) {
 TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
     const std::string strInside = m_folder / "dane";
     ASSERT_EQ(mkdir(strInside.c_str(), 0755), 0);
-    m_core.SetDataPath(strInside);
+    m_context.SetDataPath(strInside);
     std::string names[INPUT_COUNT];
     std::copy(std::begin(m_names), std::end(m_names), names);
     names[3] = "../poza";
-    m_writer.Connect(m_core, "K1", names);
+    m_writer.Connect(m_context, "K1", names);
 
     const LinkStatus status = m_writer.WriteDat(MemoryRecord(), false);
     EXPECT_EQ(status.code, LS_SYSTEM);
@@ -384,7 +386,7 @@ TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
         1);
     EXPECT_TRUE(Exists(strInside + "/K1 - We05.dat"));
 
-    m_writer.Connect(m_core, "../K1", m_names);
+    m_writer.Connect(m_context, "../K1", m_names);
     EXPECT_EQ(m_writer.WriteTxt(MemoryRecord(), true).extra, EINVAL);
     EXPECT_EQ(CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: " + strInside + "/../K1 - "), 16);
     EXPECT_FALSE(Exists(m_folder / "K1 - We01 (PC).txt"));
@@ -394,7 +396,7 @@ TEST_F(DataFileWriterTest, NameLeadingOutOfTheDataFolderIsAFailedOpen) {
 // such input keeps a file of its own under its default name.
 TEST_F(DataFileWriterTest, EmptyInputNameBecomesTheDefaultName) {
     const std::string names[INPUT_COUNT] = {"", "Hala", ""};
-    m_writer.Connect(m_core, "Chłodnia", names);
+    m_writer.Connect(m_context, "Chłodnia", names);
     ASSERT_EQ(m_writer.WriteDat(MemoryRecord(), false).code, LS_OK);
     ASSERT_EQ(m_writer.WriteTxt(MemoryRecord(), true).code, LS_OK);
     EXPECT_FALSE(Exists(m_folder / "Chłodnia - .dat"));
@@ -411,7 +413,7 @@ TEST_F(DataFileWriterTest, EmptyInputNameBecomesTheDefaultName) {
 }
 
 TEST_F(DataFileWriterTest, EmptyDataFolderFailsInsteadOfWritingToTheRoot) {
-    m_core.SetDataPath("");
+    m_context.SetDataPath("");
     const LinkStatus status = m_writer.WriteDat(MemoryRecord(), false);
     EXPECT_EQ(status.code, LS_SYSTEM);
     EXPECT_EQ(status.extra, ENOENT);
@@ -425,13 +427,13 @@ TEST_F(DataFileWriterTest, DateThatCannotBeConvertedEndsTheCall) {
     for (const int nYear : {1960, 2040}) {
         SCOPED_TRACE(nYear);
         CTempFolder folder;
-        m_core.SetDataPath(folder.Path());
-        m_core.m_bLogWarning = false;
+        m_context.SetDataPath(folder.Path());
+        m_context.ClearLog();
         LogRecord record = MemoryRecord();
         record.year = nYear;
         const LinkStatus status = m_writer.WriteDat(record, false);
         EXPECT_EQ(status.code, LS_SYSTEM);
-        EXPECT_TRUE(m_core.m_bLogWarning);
+        EXPECT_FALSE(m_context.Warnings().empty());
         const std::string strFirst = folder / "K1 - We01.dat";
         EXPECT_EQ(CountInLog("\tUwaga! Błąd konwersji daty przy zapisie do pliku: " + strFirst +
                              "\t\r\n"),
@@ -450,9 +452,9 @@ TEST_F(DataFileWriterTest, FullDiskLeavesNoTornRecord) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{20, 20};
         setrlimit(RLIMIT_FSIZE, &limit);
-        m_core.m_bLogWarning = false;
+        m_context.ClearLog();
         const LinkStatus result = m_writer.WriteDat(MemoryRecord(), false);
-        if (result.code != LS_SYSTEM || !m_core.m_bLogWarning)
+        if (result.code != LS_SYSTEM || m_context.Warnings().empty())
             return 1;
         for (int i = 0; i < INPUT_COUNT; ++i) {
             if (ReadBytes(FilePath(i, false, ".dat")).size() != DAT_RECORD_SIZE)

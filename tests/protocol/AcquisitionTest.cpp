@@ -2,11 +2,11 @@
 // requests and every failure are under the test's control.
 #include "LogBlockBytes.h"
 #include "PseudoTerminal.h"
+#include "RecordingContextFake.h"
 #include "ScriptedPeer.h"
 #include "TestFiles.h"
-#include "app/AppCore.h"
-#include "app/CodePage.h"
 #include "data/DatRecord.h"
+#include "data/DataFileWriter.h"
 #include "protocol/Concentrator.h"
 
 #include <gtest/gtest.h>
@@ -117,8 +117,7 @@ protected:
         setenv("TZ", "Europe/Warsaw", 1);
         tzset();
         ASSERT_EQ(m_pty.Open(), 0);
-        m_core.SetDataPath(m_folder.Path());
-        ASSERT_TRUE(m_core.StartEventLog());
+        m_context.SetDataPath(m_folder.Path());
         for (int i = 0; i < INPUT_COUNT; ++i) {
             char name[8];
             std::snprintf(name, sizeof name, "We%02d", i + 1);
@@ -129,7 +128,6 @@ protected:
     void TearDown() override {
         m_concentrator.Close();
         m_peer.Stop();
-        m_core.StopEventLog();
     }
 
     // The fixture keeps every device until TearDown has closed the concentrator and stopped
@@ -153,7 +151,8 @@ protected:
     void StartWith(CTestDevice& device) { StartWith(device, m_concentrator); }
     // The port opens first: a terminal whose slave side nobody holds reads as hung up.
     void StartWith(CTestDevice& device, CConcentrator& concentrator) {
-        ASSERT_EQ(concentrator.Start(m_core, "K1", m_inputNames, "COM1", m_pty.SlavePath()),
+        ASSERT_EQ(concentrator.Start(m_context, std::make_unique<CDataFileWriter>(), "K1",
+                                     m_inputNames, "COM1", m_pty.SlavePath()),
                   (LinkStatus{LS_OK, 0}));
         m_peer.Start([&device](const std::string& request) { return device.Answer(request); });
     }
@@ -174,7 +173,7 @@ protected:
     }
 
     CTempFolder m_folder;
-    CAppCore m_core;
+    CRecordingContextFake m_context;
     std::string m_inputNames[INPUT_COUNT];
     CPseudoTerminal m_pty;
     std::vector<std::unique_ptr<CTestDevice>> m_devices;
@@ -344,12 +343,10 @@ TEST_F(AcquisitionTest, PcSideRecordsFallOnPeriodBoundaries) {
     };
     for (const RecordingCase& c : cases) {
         CTempFolder folder;
-        m_core.StopEventLog();
-        m_core.SetDataPath(folder.Path());
-        ASSERT_TRUE(m_core.StartEventLog());
-        m_core.m_bPcLogging = true;
-        m_core.m_nLogPeriod = c.nPeriod;
-        m_core.m_bLogWarning = false;
+        m_context.SetDataPath(folder.Path());
+        m_context.m_bPcLogging = true;
+        m_context.m_nLogPeriod = c.nPeriod;
+        m_context.ClearLog();
 
         // The clock moves on when a sweep ends, before the recording decision.
         std::atomic<std::time_t> now{0};
@@ -371,12 +368,8 @@ TEST_F(AcquisitionTest, PcSideRecordsFallOnPeriodBoundaries) {
         for (const DatRecord& record : DatFile(folder / "K1 - We01 (PC).dat"))
             recorded.push_back(record.time);
         EXPECT_EQ(recorded, c.recorded) << c.name;
-        const std::string log = ReadBytes(folder / "raport.log");
-        int nWarnings = 0;
-        for (std::size_t pos = 0; (pos = log.find("Uwaga! B", pos)) != std::string::npos; ++pos)
-            ++nWarnings;
-        EXPECT_EQ(nWarnings, c.nWarnings) << c.name;
-        EXPECT_EQ(m_core.m_bLogWarning.load(), c.nWarnings > 0) << c.name;
+        EXPECT_EQ(m_context.CountWarnings("Błędna data w systemie"), c.nWarnings) << c.name;
+        EXPECT_EQ(m_context.Warnings().size(), static_cast<std::size_t>(c.nWarnings)) << c.name;
     }
 }
 
@@ -429,16 +422,10 @@ TEST_F(AcquisitionTest, UnwritableDataFileIsRetriedAloneAndReportedOnce) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].time, LocalTime(12, 0, 0));
     EXPECT_EQ(records[2].time, LocalTime(12, 30, 0));
-    const std::string log = Utf8FromCp1250(ReadBytes(m_folder / "raport.log"));
-    const auto count = [&log](const std::string& text) {
-        int n = 0;
-        for (auto pos = log.find(text); pos != std::string::npos; pos = log.find(text, pos + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("\tUwaga! "), 1);
-    EXPECT_EQ(count("\tUwaga! Błąd otwarcia pliku do zapisu: " + strBlocked + "\t\r\n"), 1);
-    EXPECT_EQ(count("\tWznowiono zapis do pliku: " + strBlocked + "\t\r\n"), 1);
+    EXPECT_EQ(m_context.Warnings(),
+              std::vector<std::string>{"Błąd otwarcia pliku do zapisu: " + strBlocked});
+    EXPECT_EQ(m_context.Notes(),
+              std::vector<std::string>{"Wznowiono zapis do pliku: " + strBlocked});
 }
 
 TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {

@@ -477,8 +477,8 @@ TEST_F(ConcentratorCommandsTest, FramesThatAnswerAnotherCommandInputOrSlotAreIgn
     recDate.number = 452;
     LogRecord record;
     record.number = 1;
-    const LogBlock lateBlock = MakeLogBlock({8, 0, 1, 1, 70}, {});
-    const LogBlock ownBlock = MakeLogBlock({12, 30, 17, 5, 74}, {});
+    const LogBlockBytes lateBlock = MakeLogBlock({8, 0, 1, 1, 70}, {});
+    const LogBlockBytes ownBlock = MakeLogBlock({12, 30, 17, 5, 74}, {});
     // The late frame takes the raw-block mode of this request, so the real reply that follows
     // is read as text: it must hold no ESC and no CR to come through on the first attempt.
     ASSERT_EQ(AsText(ownBlock).find_first_of("\x1b\r"), std::string::npos);

@@ -1,4 +1,5 @@
-#include "app/AppCore.h"
+#include "RecordingContextFake.h"
+#include "data/DataFileWriter.h"
 #include "protocol/Concentrator.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,16 @@ TEST(ConcentratorName, KeepsSeventyNineCharactersAndNeverCutsOneInTwo) {
         {"four-byte characters", Repeat("😀", 79), Repeat("😀", 59)},
         {"empty", "", ""},
     };
-    CAppCore core;
+    CRecordingContextFake context;
     const std::string inputNames[INPUT_COUNT];
     for (const NameCase& c : cases) {
         CConcentrator concentrator;
         // The names are stored before the port is opened, so a missing one does for this.
-        EXPECT_EQ(
-            concentrator.Start(core, c.given, inputNames, "COM1", "/dev/orvex-no-such-port").code,
-            LS_PORT_ERROR)
+        EXPECT_EQ(concentrator
+                      .Start(context, std::make_unique<CDataFileWriter>(), c.given, inputNames,
+                             "COM1", "/dev/orvex-no-such-port")
+                      .code,
+                  LS_PORT_ERROR)
             << c.name;
         EXPECT_EQ(concentrator.Name(), c.kept) << c.name;
     }
