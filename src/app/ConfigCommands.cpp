@@ -6,7 +6,7 @@
 #include "app/IniFile.h"
 #include "app/OptionsDlg.h"
 #include "app/RecordingSession.h"
-#include "ui/MessageBox.h"
+#include "ui/controls/MessageBox.h"
 
 #include <cstdlib>
 #include <pwd.h>

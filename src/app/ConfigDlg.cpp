@@ -2,8 +2,8 @@
 
 #include "app/NameRules.h"
 #include "app/SerialDevices.h"
-#include "ui/DialogUnits.h"
-#include "ui/MessageBox.h"
+#include "ui/controls/DialogUnits.h"
+#include "ui/controls/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/OptionsDlg.h"
 
-#include "ui/DialogUnits.h"
-#include "ui/MessageBox.h"
+#include "ui/controls/DialogUnits.h"
+#include "ui/controls/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

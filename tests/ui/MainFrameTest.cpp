@@ -1,7 +1,7 @@
 #include "ui/MainFrame.h"
 
-#include "app/OrvexApp.h"
 #include "app/TerminationSignals.h"
+#include "ui/OrvexApp.h"
 
 #include <QTimer>
 

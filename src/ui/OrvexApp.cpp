@@ -1,4 +1,4 @@
-#include "app/OrvexApp.h"
+#include "ui/OrvexApp.h"
 
 #include "app/TerminationSignals.h"
 #include "ui/MainFrame.h"

@@ -1,5 +1,5 @@
-#include "app/OrvexApp.h"
 #include "app/TerminationSignals.h"
+#include "ui/OrvexApp.h"
 
 #include <cstdio>
 #include <cstdlib>
