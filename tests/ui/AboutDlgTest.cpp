@@ -1,9 +1,8 @@
+#include "DialogTestSupport.h"
 #include "about/AboutBox.h"
 #include "about/HelpPage.h"
 #include "about/LinkStatic.h"
 #include "about/PromoDlg.h"
-
-#include "DialogTestSupport.h"
 #include "support/TestFiles.h"
 #include "ui/DialogUnits.h"
 
@@ -148,7 +147,8 @@ TEST_F(LinkStaticTest, ALinkThatCannotBeOpenedSaysWhy) {
         QString strUrl;
         QString strReason;
     } cases[] = {
-        {"a missing file", QUrl::fromLocalFile(QString::fromStdString(m_home / "brak.html")).toString(),
+        {"a missing file",
+         QUrl::fromLocalFile(QString::fromStdString(m_home / "brak.html")).toString(),
          "The specified file was not found."},
         // The offscreen platform has no program to open anything with.
         {"nothing takes the address", QUrl::fromLocalFile(HelpCopy()).toString(),
@@ -175,7 +175,8 @@ TEST(CLinkStaticErrors, EveryCodeHasItsReason) {
               "Unable to open hyperlink:\n\nA sharing violation occurred. ");
     EXPECT_EQ(CLinkStatic::OpenErrorText(32),
               "Unable to open hyperlink:\n\nThe specified dynamic-link library was not found.");
-    EXPECT_EQ(CLinkStatic::OpenErrorText(1), "Unable to open hyperlink:\n\nUnknown Error (1) occurred.");
+    EXPECT_EQ(CLinkStatic::OpenErrorText(1),
+              "Unable to open hyperlink:\n\nUnknown Error (1) occurred.");
     EXPECT_EQ(CLinkStatic::OpenErrorText(-5),
               "Unable to open hyperlink:\n\nUnknown Error (-5) occurred.");
 }
@@ -188,7 +189,8 @@ TEST_F(AboutTest, AboutBoxShowsTheBuildsVersionAndLinksToTheHelpPage) {
     for (const QLabel* pLabel : box.findChildren<QLabel*>())
         texts.push_back(pLabel->text());
     EXPECT_TRUE(texts.contains("Program obsługi koncentratora Orvex"));
-    EXPECT_TRUE(texts.contains(QStringLiteral("wersja " ORVEX_VERSION))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("wersja " ORVEX_VERSION)))
+        << texts.join('|').toStdString();
 
     CLinkStatic* pLink = Control<CLinkStatic>(box, IDC_ABOUT_LINK);
     EXPECT_EQ(QUrl(pLink->GetUrl()).toLocalFile(), HelpCopy());

@@ -11,8 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTextBrowser>
+#include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,14 +51,14 @@ int main(int argc, char** argv) {
         std::ofstream log(strLog.toStdString(), std::ios::binary | std::ios::trunc);
         log << EL_HEADER;
         for (int i = 0; i < 60; ++i) {
-            log << "2026-12-" << (10 + i / 24) << " " << (10 + i % 14) << ":0" << i % 10
-                << ":15\t";
+            log << "2026-12-" << (10 + i / 24) << " " << (10 + i % 14) << ":0" << i % 10 << ":15\t";
             switch (i % 4) {
             case 0:
                 log << "Uruchomienie programu";
                 break;
             case 1:
-                log << "Uwaga! B\xB3\xB9\x64 otwarcia pliku do zapisu: /home/anna/orvex/Ch\xB3odnia "
+                log << "Uwaga! B\xB3\xB9\x64 otwarcia pliku do zapisu: "
+                       "/home/anna/orvex/Ch\xB3odnia "
                        "- We01 (PC).dat";
                 break;
             case 2:
@@ -85,5 +89,24 @@ int main(int argc, char** argv) {
 
     CPromoDlg promo;
     bOk &= Save(promo, strFolder, QStringLiteral("promotion"));
+
+    // The help page as the help window will show it, from the program's resources.
+    QTextBrowser help;
+    help.setSource(QUrl(QStringLiteral("qrc:/help/orvex.html")));
+    help.resize(700, 1400);
+    bOk &= Save(help, strFolder, QStringLiteral("help-page"));
+
+    // The two messages of a log that cannot be opened, as the message boxes show them.
+    QString strOpenFailure =
+        QString::fromStdString(EventLogOpenMessage("/brak/raport.log", ENOENT));
+    strOpenFailure.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox openFailure(QMessageBox::NoIcon, QStringLiteral("Orvex"), strOpenFailure);
+    bOk &= Save(openFailure, strFolder, QStringLiteral("log-open-failure"));
+    QMessageBox invalid(QMessageBox::Warning, QStringLiteral("Orvex"),
+                        QStringLiteral("Nieprawidłowy plik z raportu: /brak/raport.log"));
+    bOk &= Save(invalid, strFolder, QStringLiteral("log-invalid"));
+    QMessageBox linkFailure(QMessageBox::Warning, QStringLiteral("Orvex"),
+                            CLinkStatic::OpenErrorText(2));
+    bOk &= Save(linkFailure, strFolder, QStringLiteral("link-failure"));
     return bOk ? 0 : 1;
 }
