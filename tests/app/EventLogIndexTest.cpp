@@ -147,6 +147,22 @@ TEST_F(EventLogIndexTest, LongLinesAndAnyRunOfRowsReadBackWhole) {
     EXPECT_TRUE(none.empty());
 }
 
+// A short line moved byte by byte across the end of the first 64 KiB read: the read ends in
+// its first field, on its TAB, in its CR LF pair and so on, and it still comes out whole.
+TEST_F(EventLogIndexTest, ALineAcrossTheEndOfARead) {
+    constexpr std::size_t FIRST_READ = 64 * 1024;
+    const std::string header = "A\tB\r\n";
+    const std::string line = "ab\tcd\r\n";
+    for (std::size_t nShift = 0; nShift <= line.size(); ++nShift) {
+        SCOPED_TRACE(nShift);
+        const std::size_t nFiller = FIRST_READ - header.size() - 2 - line.size() + nShift;
+        Load(header + std::string(nFiller, 'x') + "\r\n" + line + "e\r\n");
+        EXPECT_EQ(AllRows(m_index), (std::vector<Row>{{""}, {"ab", "cd"}, {"e"}}));
+        EXPECT_EQ(Widest(0), (std::vector<std::string>{"ab", "e"}));
+        EXPECT_EQ(Widest(1), (std::vector<std::string>{"cd"}));
+    }
+}
+
 TEST_F(EventLogIndexTest, WidestKeepsTheHeaviestDistinctShownTextsOfEachColumn) {
     std::string bytes = "Czas\tRodzaj\r\n";
     // Column 1: "WW" (weight 6) outweighs the longer "abcde" (5); repeated texts count
