@@ -136,6 +136,28 @@ TEST_F(EventLogDlgTest, RefreshReadsTheFileAgainAndMarksTheLogAsSeen) {
     EXPECT_FALSE(m_core.m_bLogWarning);
 }
 
+// The rows are read from the file as the view asks for them, in any order: down, back up,
+// and jumps to either end.
+TEST_F(EventLogDlgTest, ALongLogShowsAnyRowOnDemand) {
+    constexpr int ROWS = 20000;
+    std::string bytes(EL_HEADER);
+    for (int i = 0; i < ROWS; ++i)
+        bytes += std::to_string(i) + "\tentry " + std::to_string(i) + "\t\r\n";
+    WriteBytes(m_strPath, bytes);
+    CEventLogDlg dlg(m_core);
+    dlg.SetPath(m_qstrPath);
+    dlg.show();
+    QTableView* pList = Control<QTableView>(dlg, IDC_LOG_LIST);
+    const QAbstractItemModel* pModel = pList->model();
+    ASSERT_EQ(pModel->rowCount(), ROWS);
+    for (int nRow : {0, 1, 300, 299, 236, 235, 19999, 10000, 9935, 9936, 9934, 0, 19998}) {
+        EXPECT_EQ(pModel->index(nRow, 0).data().toString(), QString::number(nRow));
+        EXPECT_EQ(pModel->index(nRow, 1).data().toString(), "entry " + QString::number(nRow));
+    }
+    pList->scrollToBottom();
+    EXPECT_EQ(pList->indexAt(QPoint(5, pList->viewport()->height() - 2)).row(), ROWS - 1);
+}
+
 // ShowLog shows the run's own log and clears the unread-log flag; while the viewer is shown,
 // a second ShowLog (a warning written from a graph window, say) does nothing.
 TEST_F(EventLogDlgTest, ShowLogShowsTheRunsLogAndClearsTheWarning) {
