@@ -7,6 +7,8 @@
 #include "FuzzSupport.h"
 #include "app/IniFile.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* FUZZ_SECTION = "GLOBAL";
@@ -25,6 +27,19 @@ std::string LoadChangeSave(const std::string& strPath) {
     return FuzzReadFile(strPath);
 }
 
+// The line of the text that holds byte nAt, printable, for the failure message.
+std::string LineAround(const std::string& text, std::size_t nAt) {
+    const std::size_t nStart = nAt == 0 ? 0 : text.rfind('\n', nAt - 1) + 1;
+    std::string line;
+    for (std::size_t i = nStart; i < text.size() && text[i] != '\n' && line.size() < 120; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        line += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : hex;
+    }
+    return line;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
@@ -34,8 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const std::string strFirst = LoadChangeSave(s_strPath);
     const std::string strSecond = LoadChangeSave(s_strPath);
     if (strFirst != strSecond) {
-        std::fprintf(stderr, "first save (%zu bytes) and second save (%zu bytes) differ\n",
+        const std::size_t nAt =
+            std::mismatch(strFirst.begin(), strFirst.end(), strSecond.begin(), strSecond.end())
+                .first -
+            strFirst.begin();
+        std::fprintf(stderr, "first save (%zu bytes) and second save (%zu bytes) differ:\n",
                      strFirst.size(), strSecond.size());
+        std::fprintf(stderr, "  first:  %s\n  second: %s\n", LineAround(strFirst, nAt).c_str(),
+                     LineAround(strSecond, nAt).c_str());
         FuzzFail("loading and saving the saved file changed it");
     }
     return 0;
