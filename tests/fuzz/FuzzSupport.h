@@ -14,8 +14,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize);
 
+// The scratch folder's path once it is made; a failed check removes it before aborting.
+inline std::string& FuzzScratchPath() {
+    static std::string s_strPath;
+    return s_strPath;
+}
+
 [[noreturn]] inline void FuzzFail(const char* pszWhat) {
     std::fprintf(stderr, "fuzz check failed: %s\n", pszWhat);
+    if (!FuzzScratchPath().empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(FuzzScratchPath(), error);
+    }
     std::abort();
 }
 
@@ -24,8 +34,8 @@ inline void FuzzCheck(bool bOk, const char* pszWhat) {
         FuzzFail(pszWhat);
 }
 
-// A folder of its own for the process, emptied and removed at a normal exit. It lies in
-// $TMPDIR, else in /dev/shm, where the fsync of every save costs nothing.
+// A folder of its own for the process, removed at a normal exit and by a failed check. It
+// lies in $TMPDIR, else in /dev/shm, where the fsync of every save costs nothing.
 class CFuzzScratch {
 public:
     static const std::string& Folder() {
@@ -46,10 +56,12 @@ private:
         if (!mkdtemp(strTemplate.data()))
             FuzzFail("no scratch folder");
         m_strPath = strTemplate;
+        FuzzScratchPath() = m_strPath;
     }
     ~CFuzzScratch() {
         std::error_code error;
         std::filesystem::remove_all(m_strPath, error);
+        FuzzScratchPath().clear();
     }
 
     std::string m_strPath;
