@@ -1,6 +1,6 @@
 #include "about/LinkStatic.h"
 
-#include "ui/controls/MessageBox.h"
+#include "app/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -4,9 +4,9 @@
 #include "app/Config.h"
 #include "app/ConfigDlg.h"
 #include "app/IniFile.h"
+#include "app/MessageBox.h"
 #include "app/OptionsDlg.h"
 #include "app/RecordingSession.h"
-#include "ui/controls/MessageBox.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,9 +1,9 @@
 #include "app/ConfigDlg.h"
 
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
 #include "app/NameRules.h"
 #include "app/SerialDevices.h"
-#include "ui/controls/DialogUnits.h"
-#include "ui/controls/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

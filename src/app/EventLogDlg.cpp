@@ -2,11 +2,11 @@
 
 #include "app/AppCore.h"
 #include "app/CodePage.h"
+#include "app/DialogUnits.h"
 #include "app/EventLog.h"
 #include "app/EventLogIndex.h"
 #include "app/EventLogModel.h"
-#include "ui/controls/DialogUnits.h"
-#include "ui/controls/MessageBox.h"
+#include "app/MessageBox.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

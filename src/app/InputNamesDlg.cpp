@@ -1,8 +1,8 @@
 #include "app/InputNamesDlg.h"
 
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
 #include "app/NameRules.h"
-#include "ui/controls/DialogUnits.h"
-#include "ui/controls/MessageBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/OptionsDlg.h"
 
-#include "ui/controls/DialogUnits.h"
-#include "ui/controls/MessageBox.h"
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "about/HelpPage.h"
 #include "about/LinkStatic.h"
 #include "about/PromoDlg.h"
+#include "app/DialogUnits.h"
 #include "support/TestFiles.h"
-#include "ui/controls/DialogUnits.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/controls/DialogUnits.h"
+#include "app/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/controls/MessageBox.h"
+#include "app/MessageBox.h"
 
 #include <QMessageBox>
 
