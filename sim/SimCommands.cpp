@@ -1,5 +1,7 @@
 #include "SimCommands.h"
 
+#include "protocol/ValueText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -298,23 +300,6 @@ std::string FormatClock(std::int64_t nClock) {
     return text;
 }
 
-std::string FormatTenths(int nValue) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%s%d.%d", nValue < 0 ? "-" : "", std::abs(nValue) / 10,
-                  std::abs(nValue) % 10);
-    return text;
-}
-
-std::string FormatScaled(int nValue, int nDecimals) {
-    if (nDecimals == 0)
-        return std::to_string(nValue);
-    char text[32];
-    const int nDivisor = nDecimals == 1 ? 10 : nDecimals == 2 ? 100 : 1000;
-    std::snprintf(text, sizeof text, "%s%d.%0*d", nValue < 0 ? "-" : "",
-                  std::abs(nValue) / nDivisor, nDecimals, std::abs(nValue) % nDivisor);
-    return text;
-}
-
 std::string FormatSetpoint(const AlarmSetpoint& a) {
     if (a.nCondition == 0)
         return "-";
@@ -373,15 +358,15 @@ std::string DescribeSlot(CDeviceModel& model, int nSlot) {
             const int nDecimals = PressureDecimals(e.formatA, e.formatB);
             std::snprintf(line, sizeof line, "  %2d  %-4s serial %-5d  P %s / %s\n", k,
                           ModeName(e.mode), e.serial,
-                          e.pValid ? FormatScaled(e.p1, nDecimals).c_str() : "invalid",
-                          e.pValid ? FormatScaled(e.p2, nDecimals).c_str() : "invalid");
+                          e.pValid ? ScaledText(e.p1, nDecimals, '.').c_str() : "invalid",
+                          e.pValid ? ScaledText(e.p2, nDecimals, '.').c_str() : "invalid");
         } else {
             std::snprintf(line, sizeof line, "  %2d  %-4s serial %-5d  T %s / %s  RH %s / %s\n", k,
                           ModeName(e.mode), e.serial,
-                          e.tValid ? FormatTenths(e.t1).c_str() : "invalid",
-                          e.tValid ? FormatTenths(e.t2).c_str() : "invalid",
-                          e.rhValid ? FormatTenths(e.rh1).c_str() : "invalid",
-                          e.rhValid ? FormatTenths(e.rh2).c_str() : "invalid");
+                          e.tValid ? TenthsText(e.t1, '.').c_str() : "invalid",
+                          e.tValid ? TenthsText(e.t2, '.').c_str() : "invalid",
+                          e.rhValid ? TenthsText(e.rh1, '.').c_str() : "invalid",
+                          e.rhValid ? TenthsText(e.rh2, '.').c_str() : "invalid");
         }
         out += line;
     }
@@ -720,9 +705,9 @@ std::string DescribeState(CConcentratorSim& sim) {
         for (int k = 0; k < INPUT_COUNT; ++k) {
             const ProbeSample s = model.Reading(k, nNow);
             const bool bPressure = model.IsPressureInput(k);
-            const std::string t = s.bPresent && !bPressure ? FormatTenths(s.t) : "";
-            const std::string rh = s.bPresent && !bPressure ? FormatTenths(s.rh) : "";
-            const std::string p = s.bPresent && bPressure ? FormatScaled(s.p, s.nDecimals) : "";
+            const std::string t = s.bPresent && !bPressure ? TenthsText(s.t, '.') : "";
+            const std::string rh = s.bPresent && !bPressure ? TenthsText(s.rh, '.') : "";
+            const std::string p = s.bPresent && bPressure ? ScaledText(s.p, s.nDecimals, '.') : "";
             const std::string serial = s.bPresent ? std::to_string(s.nSerial) : "-";
             const std::string second =
                 model.HasSingleAlarm(k) ? "" : FormatSetpoint(settings.alarms[k][1]);

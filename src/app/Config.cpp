@@ -156,11 +156,8 @@ void WritePortConfigs(CIniFile& store, const PortConfig (&ports)[CFG_PORT_COUNT]
 
 PortConfig FirstRunPortConfig(int nPort) {
     PortConfig port;
-    for (int i = 0; i < INPUT_COUNT; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "We%02d", i + 1);
-        port.strInputNames[i] = name;
-    }
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        port.strInputNames[i] = DefaultInputName(i);
     port.strDevice = DefaultPortDevice(nPort);
     return port;
 }
@@ -206,10 +203,8 @@ std::vector<std::string> DescribeConfigProblems(const CIniFile& store) {
         for (int i = 0; i < INPUT_COUNT; ++i) {
             if (!port.strInputNames[i].empty())
                 continue;
-            char name[16];
-            std::snprintf(name, sizeof name, "We%02d", i + 1);
             numbers.push_back(NumberText(i + 1));
-            names.emplace_back(name);
+            names.push_back(DefaultInputName(i));
         }
         if (numbers.empty())
             continue;

@@ -2,6 +2,7 @@
 
 #include "app/CodePage.h"
 #include "app/EventLogReader.h"
+#include "data/FileIo.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,28 +15,6 @@ namespace {
 constexpr std::string_view KIND_WARNING = "Uwaga!";
 constexpr std::string_view KIND_START = "Uruchomienie programu";
 constexpr std::string_view KIND_EXIT = "Zamknięcie programu";
-
-// Hands the whole entry to one write(). A short write (a full disk) is cut back to where the
-// entry began, so that an entry is in the file whole or not at all and the next one never
-// gets glued onto a torn one.
-bool AppendWhole(int fd, std::string_view bytes) {
-    ssize_t n;
-    do {
-        n = write(fd, bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(bytes.size()))
-        return true;
-    if (n > 0) {
-        // The descriptor appends, so its offset is the end of the part just written; the cut
-        // is made only while nothing has been appended after it.
-        const off_t end = lseek(fd, 0, SEEK_CUR);
-        struct stat st {};
-        if (end >= n && fstat(fd, &st) == 0 && st.st_size == end && ftruncate(fd, end - n) != 0) {
-            // Nothing more can be done; the entry is reported as not written either way.
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -109,7 +88,7 @@ bool CEventLog::Write(int nKind, std::string_view strText) {
     const std::string line = FormatEventLogLine(nKind, strText, std::time(nullptr));
     if (line.empty())
         return true;
-    return AppendWhole(m_fd, Cp1250FromUtf8(line));
+    return AppendWhole(m_fd, Cp1250FromUtf8(line)) == 0;
 }
 
 void CEventLog::Close() {

@@ -1,7 +1,7 @@
 #include "app/IniFile.h"
 
 #include "app/CodePage.h"
-#include "app/WriteAll.h"
+#include "data/FileIo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,20 +35,6 @@ std::string FolderOf(const std::string& strPath) {
 std::string FileNameOf(const std::string& strPath) {
     const auto slash = strPath.rfind('/');
     return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
-}
-
-bool ReadWholeFile(int fd, std::string& bytes) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 // A failed copy is of no consequence to the save, so it reports nothing.

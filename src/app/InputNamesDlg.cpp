@@ -41,11 +41,8 @@ CInputNamesDlg::CInputNamesDlg(QWidget* pParent) : QDialog(pParent) {
     setObjectName(QString::number(IDD_INPUT_NAMES));
     setWindowTitle(QStringLiteral("Nazwy wejść"));
 
-    for (int i = 0; i < INPUT_COUNT; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "We%02d", i + 1);
-        m_strInput[i] = QString::fromLatin1(name);
-    }
+    for (int i = 0; i < INPUT_COUNT; ++i)
+        m_strInput[i] = QString::fromStdString(DefaultInputName(i));
 
     // Inputs 1 to 8 in the left column, 9 to 16 in the right one.
     const CDialogUnits units(font());

@@ -1,5 +1,6 @@
 #include "data/DatTable.h"
 
+#include "data/FileIo.h"
 #include "protocol/RecordingContext.h"
 
 #include <algorithm>
@@ -17,22 +18,6 @@ bool EarlierThan(const DatRecord& a, const DatRecord& b) {
     return a.time < b.time;
 }
 
-// Reads up to nLength bytes; returns how many, or -1 on a read error.
-long long ReadUpTo(int fd, char* pBuffer, std::size_t nLength) {
-    std::size_t nDone = 0;
-    while (nDone < nLength) {
-        const ssize_t n = read(fd, pBuffer + nDone, nLength - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        nDone += static_cast<std::size_t>(n);
-    }
-    return static_cast<long long>(nDone);
-}
-
 } // namespace
 
 void CDatTable::Drop() {
@@ -46,10 +31,7 @@ bool CDatTable::Load(const std::string& strPath, IRecordingContext& context,
     Drop();
     const auto fail = [&] {
         Drop();
-        const int n = std::snprintf(nullptr, 0, DAT_MSG_READ_FAILED, strPath.c_str());
-        std::string text(static_cast<std::size_t>(n), '\0');
-        std::snprintf(text.data(), text.size() + 1, DAT_MSG_READ_FAILED, strPath.c_str());
-        context.LogWarning(text);
+        context.LogWarning(FormatWithPath(DAT_MSG_READ_FAILED, strPath));
         if (fnShowLog)
             fnShowLog();
         return false;

@@ -1,6 +1,8 @@
 #include "data/DataFileWriter.h"
 
 #include "data/DatRecord.h"
+#include "data/FileIo.h"
+#include "protocol/ValueText.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string FormatWithPath(const char* pszFormat, const std::string& strPath) {
-    const int n = std::snprintf(nullptr, 0, pszFormat, strPath.c_str());
-    std::string text(static_cast<std::size_t>(n), '\0');
-    std::snprintf(text.data(), text.size() + 1, pszFormat, strPath.c_str());
-    return text;
-}
 
 // The owner must be able to read and write a data file, so that a file made read-only by a
 // user does not stop the next append. After a failed open the file is reached by its path.
@@ -32,52 +27,17 @@ void MakeOwnerWritable(const std::string& strPath) {
         chmod(strPath.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
-// One write() for the whole record or line. A short write (a full disk) is taken back, so
-// that no torn record shifts every later record of the file. The file is left writable for
-// the owner. Returns an errno value.
-int AppendWhole(int fd, std::string_view bytes) {
-    struct stat before {};
-    const bool bKnown = fstat(fd, &before) == 0;
-    if (bKnown && LacksOwnerReadWrite(before))
-        fchmod(fd, (before.st_mode & 07777) | S_IRUSR | S_IWUSR);
-    ssize_t n;
-    do {
-        n = write(fd, bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(bytes.size()))
-        return 0;
-    const int nError = n < 0 ? errno : ENOSPC;
-    if (n > 0 && bKnown && ftruncate(fd, before.st_size) != 0) {
-        // Nothing more can be done; the error is reported either way.
-    }
-    return nError;
+// One write() for the whole record or line, a short one taken back (FileIo); the file is left
+// writable for the owner. Returns an errno value.
+int AppendRecord(int fd, std::string_view bytes) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && LacksOwnerReadWrite(st))
+        fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    return AppendWhole(fd, bytes);
 }
 
-std::string TenthsText(std::int32_t nValue) {
-    const long long nAbs = std::llabs(static_cast<long long>(nValue));
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%u,%u", nValue < 0 ? "-" : "",
-                  static_cast<unsigned>(nAbs / 10), static_cast<unsigned>(nAbs % 10));
-    return text;
-}
-
-std::string PressureText(std::int32_t nValue, std::int32_t formatA, std::int32_t formatB) {
-    const long long nAbs = std::llabs(static_cast<long long>(nValue));
-    const char* pszSign = nValue < 0 ? "-" : "";
-    char text[40];
-    if (formatA && formatB)
-        std::snprintf(text, sizeof text, "%s%d,%01d ", pszSign, static_cast<int>(nAbs / 10),
-                      static_cast<int>(nAbs % 10));
-    else if (formatA)
-        std::snprintf(text, sizeof text, "%s%d,%03d ", pszSign, static_cast<int>(nAbs / 1000),
-                      static_cast<int>(nAbs % 1000));
-    else if (formatB)
-        std::snprintf(text, sizeof text, "%d ", static_cast<int>(nValue));
-    else
-        std::snprintf(text, sizeof text, "%s%d,%02d ", pszSign, static_cast<int>(nAbs / 100),
-                      static_cast<int>(nAbs % 100));
-    return text;
-}
+// The .txt files write their values with a decimal comma.
+constexpr char TXT_DECIMAL_POINT = ',';
 
 const char* TxtModeLabel(std::int32_t mode) {
     switch (mode) {
@@ -104,11 +64,7 @@ bool IsSafeFileNamePart(std::string_view strName) {
 }
 
 std::string DataFileInputName(std::string_view strName, int nInput) {
-    if (!strName.empty())
-        return std::string(strName);
-    char name[16];
-    std::snprintf(name, sizeof name, "We%02d", nInput + 1);
-    return name;
+    return strName.empty() ? DefaultInputName(nInput) : std::string(strName);
 }
 
 std::string DataFileName(std::string_view strFolder, std::string_view strConcentrator,
@@ -161,18 +117,20 @@ std::string FormatTxtLine(const LogRecord& record, int nInput) {
     column(std::to_string(static_cast<std::uint32_t>(e.serial)));
     column(TxtModeLabel(e.mode));
     if (e.kind == KIND_HUMIDITY) {
-        column(TenthsText(e.t1));
-        column(bPc ? NO_VALUE : TenthsText(e.t2));
-        column(TenthsText(e.rh1));
-        column(bPc ? NO_VALUE : TenthsText(e.rh2));
+        column(TenthsText(e.t1, TXT_DECIMAL_POINT));
+        column(bPc ? NO_VALUE : TenthsText(e.t2, TXT_DECIMAL_POINT));
+        column(TenthsText(e.rh1, TXT_DECIMAL_POINT));
+        column(bPc ? NO_VALUE : TenthsText(e.rh2, TXT_DECIMAL_POINT));
         column(NO_VALUE);
         column(NO_VALUE);
     } else {
         // Every other kind is written as a pressure input, as its .dat record is.
         for (int i = 0; i < 4; ++i)
             column(NO_VALUE);
-        column(e.pValid ? PressureText(e.p1, e.formatA, e.formatB) : std::string(NO_VALUE));
-        column(e.pValid && !bPc ? PressureText(e.p2, e.formatA, e.formatB) : std::string(NO_VALUE));
+        column(e.pValid ? PressureText(e.p1, e.formatA, e.formatB, TXT_DECIMAL_POINT)
+                        : std::string(NO_VALUE));
+        column(e.pValid && !bPc ? PressureText(e.p2, e.formatA, e.formatB, TXT_DECIMAL_POINT)
+                                : std::string(NO_VALUE));
     }
     line += "\r\n";
     return line;
@@ -273,7 +231,7 @@ LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, Inpu
         std::uint8_t bytes[DAT_RECORD_SIZE];
         EncodeDatRecord(MakeDatRecord(time, record.entries[i]), bytes);
         const int nError =
-            AppendWhole(fd, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+            AppendRecord(fd, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
         close(fd);
         if (nError != 0) {
             status = Fail(strPath, nError);
@@ -311,7 +269,7 @@ LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
         if (bNew)
             text = TXT_HEADER;
         text += FormatTxtLine(record, i);
-        const int nError = AppendWhole(fd, text);
+        const int nError = AppendRecord(fd, text);
         close(fd);
         if (nError != 0) {
             // A file this append created goes again: left empty, it would count as existing

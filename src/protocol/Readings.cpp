@@ -1,5 +1,7 @@
 #include "protocol/Readings.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr long long SECONDS_PER_DAY = 86400;
@@ -116,4 +118,10 @@ long long DateDiff(const DeviceDate& a, const DeviceDate& b) {
 
 DeviceDate RecordDate(const LogRecord& record) {
     return {record.year, record.month, record.day, record.hour, record.minute, record.second};
+}
+
+std::string DefaultInputName(int nInput) {
+    char name[16];
+    std::snprintf(name, sizeof name, "We%02d", nInput + 1);
+    return name;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 inline constexpr int INPUT_COUNT = 16;
 
@@ -103,6 +104,9 @@ long long DateDiff(const DeviceDate& a, const DeviceDate& b);
 
 // The date and time a record carries.
 DeviceDate RecordDate(const LogRecord& record);
+
+// The name input nInput (0 to 15) has until the user names it: "We01" to "We16".
+std::string DefaultInputName(int nInput);
 
 // Decimals of a pressure value for its two format flags: 1, 3, 0 or 2.
 int PressureDecimals(std::int32_t formatA, std::int32_t formatB);
