@@ -1,5 +1,6 @@
 #include "app/ConfigDlg.h"
 
+#include "app/DialogButtons.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
 #include "app/NameRules.h"
@@ -138,23 +139,12 @@ CConfigDlg::CConfigDlg(QWidget* pParent) : QDialog(pParent) {
     pGrid->setColumnStretch(2, 1);
     pGrid->setColumnStretch(4, 1);
 
-    auto* pOk = new QPushButton(QStringLiteral("OK"));
-    pOk->setObjectName(QStringLiteral("1"));
-    pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Anuluj"));
-    m_pCancel->setObjectName(QStringLiteral("2"));
-    m_pCancel->setAutoDefault(false);
-    connect(pOk, &QPushButton::clicked, this, &CConfigDlg::accept);
-    connect(m_pCancel, &QPushButton::clicked, this, &CConfigDlg::reject);
-
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch();
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(m_pCancel);
+    const DialogButtons buttons = MakeOkCancelButtons(*this);
+    m_pCancel = buttons.pCancel;
 
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pGroup);
-    pLayout->addLayout(pButtons);
+    pLayout->addLayout(buttons.pRow);
 }
 
 void CConfigDlg::LoadPort(int nPort, const PortConfig& port) {

@@ -1,5 +1,6 @@
 #include "app/InputNamesDlg.h"
 
+#include "app/DialogButtons.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
 #include "app/NameRules.h"
@@ -64,22 +65,11 @@ CInputNamesDlg::CInputNamesDlg(QWidget* pParent) : QDialog(pParent) {
     pGrid->setColumnStretch(1, 1);
     pGrid->setColumnStretch(4, 1);
 
-    auto* pOk = new QPushButton(QStringLiteral("OK"));
-    pOk->setObjectName(QStringLiteral("1"));
-    pOk->setDefault(true);
-    auto* pCancel = new QPushButton(QStringLiteral("Anuluj"));
-    pCancel->setObjectName(QStringLiteral("2"));
-    connect(pOk, &QPushButton::clicked, this, &CInputNamesDlg::accept);
-    connect(pCancel, &QPushButton::clicked, this, &CInputNamesDlg::reject);
-
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch();
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(pCancel);
+    const DialogButtons buttons = MakeOkCancelButtons(*this);
 
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pGrid);
-    pLayout->addLayout(pButtons);
+    pLayout->addLayout(buttons.pRow);
 }
 
 void CInputNamesDlg::showEvent(QShowEvent* pEvent) {

@@ -1,5 +1,6 @@
 #include "app/OptionsDlg.h"
 
+#include "app/DialogButtons.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
 
@@ -87,26 +88,15 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
         new QCheckBox(QStringLiteral("Nie pokazuj informacji o programie Kamso przy starcie"));
     m_pHidePromo->setObjectName(QString::number(IDC_HIDE_PROMO));
 
-    auto* pOk = new QPushButton(QStringLiteral("OK"));
-    pOk->setObjectName(QStringLiteral("1"));
-    pOk->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Anuluj"));
-    m_pCancel->setObjectName(QStringLiteral("2"));
-    m_pCancel->setAutoDefault(false);
-    connect(pOk, &QPushButton::clicked, this, &COptionsDlg::accept);
-    connect(m_pCancel, &QPushButton::clicked, this, &COptionsDlg::reject);
+    const DialogButtons buttons = MakeOkCancelButtons(*this);
+    m_pCancel = buttons.pCancel;
     connect(m_pPcLogging, &QCheckBox::clicked, this, &COptionsDlg::UpdateEnabling);
-
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch();
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(m_pCancel);
 
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pFolderGroup);
     pLayout->addWidget(pRecordingGroup);
     pLayout->addWidget(m_pHidePromo);
-    pLayout->addLayout(pButtons);
+    pLayout->addLayout(buttons.pRow);
 }
 
 void COptionsDlg::Load(const GeneralSettings& settings) {
