@@ -48,8 +48,20 @@ std::string LinkStatusMessage(LinkStatus status) {
     }
 }
 
-std::string ConfigSaveMessage(const std::string& strPath, int nError) {
+namespace {
+
+std::string WithErrorLine(const std::string& strFirstLine, int nError) {
     char description[256];
     const char* pszDescription = strerror_r(nError, description, sizeof description);
-    return "Nie można zapisać pliku konfiguracji " + strPath + ":\r\n" + pszDescription;
+    return strFirstLine + ":\r\n" + pszDescription;
+}
+
+} // namespace
+
+std::string ConfigSaveMessage(const std::string& strPath, int nError) {
+    return WithErrorLine("Nie można zapisać pliku konfiguracji " + strPath, nError);
+}
+
+std::string ConfigOpenMessage(const std::string& strPath, int nError) {
+    return WithErrorLine("Nie można otworzyć pliku konfiguracji " + strPath, nError);
 }
