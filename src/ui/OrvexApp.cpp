@@ -108,8 +108,9 @@ bool COrvexApp::InitInstance(const std::string& strConfigPath) {
 void COrvexApp::CreateTemplates() {
     const CConcentratorList& concentrators = m_session.Concentrators();
     m_templates.push_back(std::make_unique<CDocTemplate>(
-        IDR_DATA, QStringLiteral("Data"),
-        [&concentrators](const QString&) { return new CDataChildFrame(concentrators); }));
+        IDR_DATA, QStringLiteral("Data"), [this, &concentrators](const QString&) {
+            return new CDataChildFrame(concentrators, m_liveDocs);
+        }));
     // The graph and report windows come with their documents; until then choosing a file
     // for them ends there.
     m_templates.push_back(

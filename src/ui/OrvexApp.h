@@ -9,6 +9,7 @@
 
 #include "app/AppCore.h"
 #include "app/RecordingSession.h"
+#include "ui/LiveDocRegistry.h"
 
 #include <QApplication>
 
@@ -86,6 +87,8 @@ private:
     CAppCore m_core;
     CMessageBoxMessages m_messages;
     CRecordingSession m_session;
+    // The live windows' refresh; it ends with the last live window.
+    CLiveDocRegistry m_liveDocs;
     // Live data, graph and report, in that order.
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::unique_ptr<CMainFrame> m_pMainFrame;

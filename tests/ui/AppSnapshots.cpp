@@ -8,6 +8,7 @@
 #include "ui/OrvexApp.h"
 
 #include <QDir>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -51,7 +52,11 @@ int main(int argc, char** argv) {
     if (!app.InitInstance(argv[1]))
         return app.ExitInstance(1);
     CMainFrame& frame = *app.MainFrame();
-    frame.resize(1024, 700);
+    // Without a window manager nothing maximises the frame: give it a screen's size, and a
+    // live window made in a frame of that size.
+    frame.resize(1280, 960);
+    frame.MdiArea()->closeAllSubWindows();
+    frame.OnCommand(32772);
     QTimer::singleShot(nSeconds * 1000, [&] {
         Save(frame, strFolder, "main-frame");
         frame.Menu()->popup(frame.mapToGlobal(QPoint(0, 0)));

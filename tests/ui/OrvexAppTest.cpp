@@ -187,15 +187,17 @@ TEST(COrvexApp, EachNewLiveWindowCommandOpensAWindowWithATabPerConcentrator) {
     CMainFrame& frame = *app->MainFrame();
     ASSERT_TRUE(frame.Action(ID_NEW_LIVE_WINDOW)->isEnabled());
     frame.OnCommand(ID_NEW_LIVE_WINDOW);
+    QCoreApplication::sendPostedEvents(); // the windows' first refresh
     const std::vector<CChildFrame*> children = Children(frame);
     ASSERT_EQ(children.size(), 2u);
     for (CChildFrame* pChild : children) {
         const QTabBar* pTabs = static_cast<CDataChildFrame*>(pChild)->View()->Tabs();
         ASSERT_EQ(pTabs->count(), 1);
         EXPECT_EQ(pTabs->tabText(0), "Hala 2");
-        EXPECT_EQ(pChild->GetDocument()->GetTitle(), "Hala 2");
+        // Nothing answers on the terminal.
+        EXPECT_EQ(pChild->GetDocument()->GetTitle(), "Hala 2: brak komunikacji");
     }
-    EXPECT_EQ(frame.windowTitle(), "Orvex - Hala 2");
+    EXPECT_EQ(frame.windowTitle(), "Orvex - Hala 2: brak komunikacji");
     app->ExitInstance(0);
 }
 
