@@ -122,7 +122,7 @@ void COrvexApp::CreateTemplates() {
 bool COrvexApp::CreateMainFrame() {
     m_pMainFrame = std::make_unique<CMainFrame>(m_core.m_bLogWarning);
     m_pHelpWindow = new CHelpWindow(m_pMainFrame.get());
-    m_pLogViewer = std::make_unique<CEventLogDlg>(m_core, m_pMainFrame.get());
+    m_pLogViewer = new CEventLogDlg(m_core, m_pMainFrame.get());
     RegisterCommands();
     return true;
 }

@@ -56,7 +56,7 @@ public:
     CRecordingSession& Session() { return m_session; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CHelpWindow* HelpWindow() const { return m_pHelpWindow; }
-    CEventLogDlg* LogViewer() const { return m_pLogViewer.get(); }
+    CEventLogDlg* LogViewer() const { return m_pLogViewer; }
 
     // The application commands.
     void OnNewLiveWindow();
@@ -92,6 +92,7 @@ private:
     // Live data, graph and report, in that order.
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::unique_ptr<CMainFrame> m_pMainFrame;
-    std::unique_ptr<CEventLogDlg> m_pLogViewer;
-    CHelpWindow* m_pHelpWindow = nullptr; // a child of the main frame
+    // Children of the main frame.
+    CEventLogDlg* m_pLogViewer = nullptr;
+    CHelpWindow* m_pHelpWindow = nullptr;
 };
