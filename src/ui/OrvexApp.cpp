@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
+#include "report/ReportChildFrame.h"
 #include "ui/Commands.h"
 #include "ui/DataChildFrame.h"
 #include "ui/DataFileDialog.h"
@@ -111,12 +112,15 @@ void COrvexApp::CreateTemplates() {
         IDR_DATA, QStringLiteral("Data"), [this, &concentrators](const QString&) {
             return new CDataChildFrame(concentrators, m_liveDocs);
         }));
-    // The graph and report windows come with their documents; until then choosing a file
-    // for them ends there.
+    // The graph window comes with its document; until then choosing a file for it ends there.
     m_templates.push_back(
         std::make_unique<CDocTemplate>(IDR_GRAPH, QStringLiteral("Graph"), nullptr));
-    m_templates.push_back(
-        std::make_unique<CDocTemplate>(IDR_REPORT, QStringLiteral("Report"), nullptr));
+    m_templates.push_back(std::make_unique<CDocTemplate>(
+        IDR_REPORT, QStringLiteral("Report"), [this](const QString& strPath) -> CChildFrame* {
+            if (strPath.isEmpty())
+                return nullptr;
+            return CReportChildFrame::Open(strPath, {m_core, [this] { OnShowLog(); }});
+        }));
 }
 
 bool COrvexApp::CreateMainFrame() {

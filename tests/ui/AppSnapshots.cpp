@@ -1,8 +1,11 @@
 // Not a test: starts the desktop program on a configuration, lets it run for a few seconds
 // and draws its main window, its menu and its help window into PNG files for a person to
-// look at. Usage: ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS] (run offscreen, also with
+// look at; with a .dat file, also a report window on it and its export dialog. Usage:
+// ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
 // QT_SCALE_FACTOR=2).
 #include "app/TerminationSignals.h"
+#include "report/ExportDlg.h"
+#include "report/ReportChildFrame.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
 #include "ui/OrvexApp.h"
@@ -64,6 +67,18 @@ int main(int argc, char** argv) {
         frame.Menu()->hide();
         frame.OnCommand(57670);
         Save(*app.HelpWindow(), strFolder, "help-window");
+        if (argc > 4) {
+            CReportChildFrame* pReport =
+                CReportChildFrame::Open(QString::fromLocal8Bit(argv[4]), {app.Core(), [] {}});
+            if (pReport) {
+                frame.MdiArea()->addSubWindow(pReport);
+                pReport->show();
+                Save(frame, strFolder, "report-window");
+                CExportDlg exportDlg(false, &frame);
+                exportDlg.show();
+                Save(exportDlg, strFolder, "export-dialog");
+            }
+        }
         frame.close();
     });
     return app.ExitInstance(app.exec());
