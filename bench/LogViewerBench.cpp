@@ -2,6 +2,7 @@
 // asking for the viewer until its first screen is listed, and the memory that takes above
 // the program without it ("peak_rss_above_base": the peak resident size, reset before each
 // run, less the resident size at its start). Runs the widgets offscreen.
+#include "BenchSupport.h"
 #include "TestFiles.h"
 #include "app/AppCore.h"
 #include "app/EventLog.h"
@@ -22,25 +23,6 @@
 #include <string>
 
 namespace {
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-long long StatusBytes(const char* pszField) {
-    std::ifstream status("/proc/self/status");
-    std::string strLine;
-    const std::string strPrefix = std::string(pszField) + ":";
-    while (std::getline(status, strLine)) {
-        if (strLine.rfind(strPrefix, 0) == 0)
-            return std::atoll(strLine.c_str() + strPrefix.size()) * 1024;
-    }
-    return -1;
-}
-
-// Makes the peak resident size start again from the present one.
-bool ResetPeak() {
-    std::ofstream clearRefs("/proc/self/clear_refs");
-    clearRefs << "5";
-    return static_cast<bool>(clearRefs.flush());
-}
 
 class CBenchLog {
 public:
@@ -78,17 +60,6 @@ const CBenchLog& Log() {
     return s_log;
 }
 
-QApplication& App() {
-    static int s_argc = 1;
-    static char s_name[] = "bench_log_viewer";
-    static char* s_argv[] = {s_name, nullptr};
-    static QApplication* s_pApp = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(s_argc, s_argv);
-    }();
-    return *s_pApp;
-}
-
 // Opens the viewer on the file and draws its first screen.
 std::unique_ptr<CEventLogDlg> ShowViewer(CAppCore& core, const std::string& strPath) {
     auto pViewer = std::make_unique<CEventLogDlg>(core);
@@ -100,7 +71,7 @@ std::unique_ptr<CEventLogDlg> ShowViewer(CAppCore& core, const std::string& strP
 }
 
 void BM_ViewerFirstScreen100MB(benchmark::State& state) {
-    App();
+    BenchApp();
     const CBenchLog& log = Log();
     CAppCore core;
     // Fonts, styles and the first window cost once per program, not per viewer.
