@@ -24,6 +24,8 @@ public:
     // Measures the page for the printer; the page count (0 when not one row fits a page).
     int Begin(QPrinter& printer);
     int RowsPerPage() const { return m_nRowsPerPage; }
+    // The height of a printed line in 0.01 mm.
+    int LineHeight() const { return m_nLineHeight; }
     // Draws every page the printer asks for.
     void Print(QPrinter& printer);
     void PaintPage(QPainter& painter, int nPage);

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
 
@@ -25,6 +27,69 @@
 #include <sys/stat.h>
 
 namespace {
+
+// A paint device that keeps the texts drawn on it, in order.
+class CTextRecorder : public QPaintDevice {
+public:
+    std::vector<QString> m_texts;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 10000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 1200;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class CEngine : public QPaintEngine {
+    public:
+        explicit CEngine(CTextRecorder& owner) : m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Lines and shapes are of no interest here.
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            m_owner.m_texts.push_back(item.text());
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        CTextRecorder& m_owner;
+    };
+    mutable CEngine m_engine{*this};
+};
+
+// The texts of one printed page.
+std::vector<QString> PageTexts(CReportPrinter& report, int nPage) {
+    CTextRecorder recorder;
+    QPainter painter(&recorder);
+    report.PaintPage(painter, nPage);
+    return recorder.m_texts;
+}
+
+bool Contains(const std::vector<QString>& texts, const QString& strText) {
+    return std::find(texts.begin(), texts.end(), strText) != texts.end();
+}
 
 std::string DatFile(int nRecords, std::int32_t firstTime = 1781510400) {
     std::string bytes;
@@ -187,12 +252,56 @@ TEST_F(ReportWindowTest, PrintsToAPdfFileOnAsManyPagesAsTheRowsNeed) {
     report.Print(printer);
     EXPECT_GT(ReadBytes(strPdf).size(), 1000u);
 
-    // Three selected rows fit one page; an empty report prints its header on one page.
-    CReportPrinter selected(*pFrame->View()->Model(), {4, 5, 6}, "x");
-    EXPECT_EQ(selected.Begin(printer), 1);
+    // An empty report prints its header on one page.
     std::unique_ptr<CReportChildFrame> pEmpty(Open(""));
     CReportPrinter empty(*pEmpty->View()->Model(), {}, "x");
     EXPECT_EQ(empty.Begin(printer), 1);
+    const std::vector<QString> emptyPage = PageTexts(empty, 1);
+    EXPECT_TRUE(Contains(emptyPage, "Strona 1/1"));
+    EXPECT_TRUE(Contains(emptyPage, "RH2 [%]"));
+}
+
+TEST_F(ReportWindowTest, PrintsTheSelectedRowsWithCommasAndNoPressures) {
+    std::unique_ptr<CReportChildFrame> pFrame(Open(DatFile(10)));
+    ASSERT_NE(pFrame, nullptr);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CReportPrinter report(*pFrame->View()->Model(), {1, 2, 3}, "Hala - We01.dat");
+    ASSERT_EQ(report.Begin(printer), 1);
+    const std::vector<QString> texts = PageTexts(report, 1);
+    EXPECT_TRUE(Contains(texts, "Hala - We01.dat"));
+    EXPECT_TRUE(Contains(texts, "Strona 1/1"));
+    // Rows 1 to 3: temperatures 20.1 to 20.3, with a comma.
+    for (const char* pszValue : {"20,1", "20,2", "20,3"})
+        EXPECT_TRUE(Contains(texts, pszValue)) << pszValue;
+    EXPECT_FALSE(Contains(texts, "20,0"));
+    EXPECT_FALSE(Contains(texts, "20,4"));
+    EXPECT_FALSE(Contains(texts, "P1 [hPa]"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("SMP")), 3);
+}
+
+TEST_F(ReportWindowTest, OneHundredRowsAtFortyFivePerPageFillThreePages) {
+    std::unique_ptr<CReportChildFrame> pFrame(Open(DatFile(100)));
+    ASSERT_NE(pFrame, nullptr);
+    // A page just high enough for 45 rows: 50 line heights and the two margins.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    CReportPrinter probe(*pFrame->View()->Model(), {}, "x");
+    probe.Begin(printer);
+    const int nLine = probe.LineHeight();
+    const double dHeightMm = (50.0 * nLine + 2 * REPORT_MARGIN + nLine / 2.0) / 100.0;
+    printer.setPageSize(QPageSize(QSizeF(210, dHeightMm), QPageSize::Millimeter));
+    CReportPrinter report(*pFrame->View()->Model(), {}, "x");
+    ASSERT_EQ(report.Begin(printer), 3);
+    ASSERT_EQ(report.RowsPerPage(), 45);
+    const int expectedRows[3] = {45, 45, 10};
+    for (int nPage = 1; nPage <= 3; ++nPage) {
+        const std::vector<QString> texts = PageTexts(report, nPage);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("SMP")),
+                  expectedRows[nPage - 1]);
+        EXPECT_TRUE(Contains(texts, QStringLiteral("Strona %1/3").arg(nPage)));
+    }
 }
 
 } // namespace
