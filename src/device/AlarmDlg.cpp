@@ -99,10 +99,9 @@ CAlarmDlg::CAlarmDlg(QWidget* pParent) : QDialog(pParent) {
         row.pLimit1->setAccessibleName(strTitle + QStringLiteral(" próg 1"));
         row.pCondition2->setAccessibleName(strTitle + QStringLiteral(" alarm 2"));
         row.pLimit2->setAccessibleName(strTitle + QStringLiteral(" próg 2"));
-        for (QWidget* pControl : {static_cast<QWidget*>(row.pCondition1),
-                                  static_cast<QWidget*>(row.pLimit1),
-                                  static_cast<QWidget*>(row.pCondition2),
-                                  static_cast<QWidget*>(row.pLimit2)})
+        for (QWidget* pControl :
+             {static_cast<QWidget*>(row.pCondition1), static_cast<QWidget*>(row.pLimit1),
+              static_cast<QWidget*>(row.pCondition2), static_cast<QWidget*>(row.pLimit2)})
             Chain(pControl);
     }
 

@@ -25,8 +25,8 @@ const char* const DONE = "Wykonane !";
 const char* const MEMORY_READ = "Pamięć odczytana";
 
 bool Confirm(QWidget* pParent, const char* pszQuestion, const CConcentrator& concentrator) {
-    return AskYesNo(pParent, QString::fromUtf8(pszQuestion)
-                                 .arg(QString::fromUtf8(concentrator.Name())));
+    return AskYesNo(pParent,
+                    QString::fromUtf8(pszQuestion).arg(QString::fromUtf8(concentrator.Name())));
 }
 
 // Runs the job in a transfer window over the frame; its result.

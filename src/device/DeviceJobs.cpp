@@ -219,8 +219,8 @@ bool CMemoryReadJob::ReadWritePosition(CConcentrator& concentrator, CLinkRequest
     return true;
 }
 
-bool CMemoryReadJob::IsPresent(CConcentrator& concentrator, CLinkRequest& request,
-                               int nPosition, bool& bPresent) {
+bool CMemoryReadJob::IsPresent(CConcentrator& concentrator, CLinkRequest& request, int nPosition,
+                               bool& bPresent) {
     LogRecDate recDate;
     recDate.number = nPosition;
     concentrator.GetLogRecDate(request, recDate);

@@ -11,12 +11,20 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace {
+
+// The layout's width, or the text's when the program's font needs more than the layout gives.
+void PlaceText(QWidget* pControl, const QRect& rect) {
+    pControl->setGeometry(rect.x(), rect.y(), std::max(rect.width(), pControl->sizeHint().width()),
+                          rect.height());
+}
 
 QRadioButton* AddRadio(QWidget* pParent, int nId, const QString& strText, const QRect& rect) {
     auto* pRadio = new QRadioButton(strText, pParent);
     pRadio->setObjectName(QString::number(nId));
-    pRadio->setGeometry(rect);
+    PlaceText(pRadio, rect);
     return pRadio;
 }
 
@@ -65,7 +73,7 @@ CLogModeDlg::CLogModeDlg(QWidget* pParent) : QDialog(pParent) {
     auto* pPeriodGroup = new QGroupBox(QStringLiteral("Okres rejestracji"), this);
     pPeriodGroup->setGeometry(units.Rect(5, 120, 90, 40));
     auto* pPeriodLabel = new QLabel(QStringLiteral("Okres [min]:"), this);
-    pPeriodLabel->setGeometry(units.Rect(15, 138, 38, 8));
+    PlaceText(pPeriodLabel, units.Rect(15, 138, 38, 8));
     m_pPeriod = new QLineEdit(this);
     m_pPeriod->setObjectName(QString::number(IDC_LOG_PERIOD_MIN));
     m_pPeriod->setGeometry(units.Rect(60, 137, 25, 12));
@@ -106,7 +114,8 @@ CLogModeDlg::CLogModeDlg(QWidget* pParent) : QDialog(pParent) {
             pPrevious = pRadio;
         }
     }
-    for (QWidget* pNext : std::initializer_list<QWidget*>{m_pPeriod, pBlock, pOverwrite, pOk, pCancel}) {
+    for (QWidget* pNext :
+         std::initializer_list<QWidget*>{m_pPeriod, pBlock, pOverwrite, pOk, pCancel}) {
         setTabOrder(pPrevious, pNext);
         pPrevious = pNext;
     }

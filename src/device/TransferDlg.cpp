@@ -143,8 +143,7 @@ void CTransferDlg::SetStateText(const char* pszText) {
 void CTransferDlg::SetBar(std::uint32_t color, const char* pszCaption, int nPercent) {
     QMetaObject::invokeMethod(
         this,
-        [this, qcolor = FromColorRef(color), strCaption = QString::fromUtf8(pszCaption),
-         nPercent] {
+        [this, qcolor = FromColorRef(color), strCaption = QString::fromUtf8(pszCaption), nPercent] {
             m_pBar->SetBarColor(qcolor);
             m_pBar->SetTextColor(qcolor);
             m_pBar->SetCaption(strCaption);

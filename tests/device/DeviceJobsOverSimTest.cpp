@@ -23,7 +23,8 @@ constexpr SimMillis MINUTE = 60'000;
 // Keeps the records handed to it.
 class CRecordsKept : public IRecordWriter {
 public:
-    void Connect(IRecordingContext&, std::string_view, const std::string (&)[INPUT_COUNT]) override {}
+    void Connect(IRecordingContext&, std::string_view,
+                 const std::string (&)[INPUT_COUNT]) override {}
     LinkStatus WriteDat(const LogRecord& record, bool) override {
         m_records.push_back(record);
         return {};
@@ -67,8 +68,8 @@ protected:
 
     // The concentrator's clock as the acquisition cycle would show it.
     void SyncReadingsClock() {
-        const std::int64_t nClock =
-            m_pDevice->WithDevice([](CDeviceModel& model, SimMillis nNow) { return model.Clock(nNow); });
+        const std::int64_t nClock = m_pDevice->WithDevice(
+            [](CDeviceModel& model, SimMillis nNow) { return model.Clock(nNow); });
         m_program.Readings().SetClock(CalendarDate(nClock));
     }
 

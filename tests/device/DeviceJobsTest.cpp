@@ -1,10 +1,11 @@
 // The device operations' jobs against a concentrator played by the test, where the exact
 // order of requests and every failure are under the test's control.
+#include "device/DeviceJobs.h"
+
 #include "JobTesting.h"
 #include "LogBlockBytes.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPeer.h"
-#include "device/DeviceJobs.h"
 #include "protocol/Concentrator.h"
 
 #include <gtest/gtest.h>
@@ -144,8 +145,7 @@ TEST_F(DeviceJobsTest, ClockIsSetToThePcMinuteWithoutSeconds) {
     CClockJob job([now] { return now; });
     EXPECT_EQ(RunJob(job, m_concentrator, m_display), 1);
     EXPECT_EQ(m_peer.Requests(), (std::vector<std::string>{"C2026;03;10;12;34"}));
-    EXPECT_EQ(m_display.Lines(), (std::vector<std::string>{"step Ustawianie zegara",
-                                                           "bar blue 100",
+    EXPECT_EQ(m_display.Lines(), (std::vector<std::string>{"step Ustawianie zegara", "bar blue 100",
                                                            "state Czekaj, trwa transmisja ..."}));
 }
 
@@ -213,16 +213,20 @@ TEST_F(DeviceJobsTest, LogModeWritesOnlyWhatChanged) {
     const std::vector<std::string> reads =
         Joined({{"J1", "I", "P"}, Numbered("N", 0, INPUT_COUNT - 1)});
     const LogModeCase cases[] = {
-        {"unchanged", [](LogModeSettings&) {}, true, {"S1", "J1"},
+        {"unchanged",
+         [](LogModeSettings&) {},
+         true,
+         {"S1", "J1"},
          {"show", "step Zapis ustawień", "bar blue 95", "state Czekaj, trwa transmisja ...",
-          "step Przełączenie na główne menu", "bar blue 100",
-          "state Czekaj, trwa transmisja ..."}},
-        {"input 5", [](LogModeSettings& s) { s.modes[4] = MODE_RNG; }, true,
+          "step Przełączenie na główne menu", "bar blue 100", "state Czekaj, trwa transmisja ..."}},
+        {"input 5",
+         [](LogModeSettings& s) { s.modes[4] = MODE_RNG; },
+         true,
          {"M4;R", "S1", "J1"},
          {"show", "step Ustawianie trybu rejestracji dla wejścia 5", "bar blue 30",
           "state Czekaj, trwa transmisja ...", "step Zapis ustawień", "bar blue 95",
-          "state Czekaj, trwa transmisja ...", "step Przełączenie na główne menu",
-          "bar blue 100", "state Czekaj, trwa transmisja ..."}},
+          "state Czekaj, trwa transmisja ...", "step Przełączenie na główne menu", "bar blue 100",
+          "state Czekaj, trwa transmisja ..."}},
         {"period, memory and input 16",
          [](LogModeSettings& s) {
              s.nPeriod = 120;
@@ -298,8 +302,9 @@ TEST_F(DeviceJobsTest, PressureInputAlarmsHaveOneConditionFromFirmware120) {
         EXPECT_EQ(shown.limit2[0], c.limit2);
         EXPECT_EQ(shown.nPressureInputs, 2);
         EXPECT_EQ(shown.limits.nTempMin, -99);
-        EXPECT_EQ(m_peer.Requests(),
-                  Joined({{"J1", "G"}, Numbered("B", 0, INPUT_COUNT - 1), {c.strWrite, "S1", "J1"}}));
+        EXPECT_EQ(
+            m_peer.Requests(),
+            Joined({{"J1", "G"}, Numbered("B", 0, INPUT_COUNT - 1), {c.strWrite, "S1", "J1"}}));
         m_peer.Stop();
     }
 }
@@ -341,7 +346,8 @@ public:
         case 'T': {
             const int nSlot = std::stoi(arg) - 1;
             const bool bValid = m_slots.count(nSlot) != 0;
-            return ReplyFrame('T', std::to_string(nSlot + 1) + (bValid ? ";1;2026;3;10;12;0" : ";0"));
+            return ReplyFrame('T',
+                              std::to_string(nSlot + 1) + (bValid ? ";1;2026;3;10;12;0" : ";0"));
         }
         case 'U': {
             const int nSlot = std::stoi(arg) - 1;
@@ -379,7 +385,8 @@ private:
 // Keeps the records handed to it; fails while told to.
 class CRecordsKept : public IRecordWriter {
 public:
-    void Connect(IRecordingContext&, std::string_view, const std::string (&)[INPUT_COUNT]) override {}
+    void Connect(IRecordingContext&, std::string_view,
+                 const std::string (&)[INPUT_COUNT]) override {}
     LinkStatus WriteDat(const LogRecord& record, bool) override {
         m_records.push_back(record);
         return m_bFail ? LinkStatus{LS_PORT_ERROR, 28} : LinkStatus{};

@@ -1,5 +1,6 @@
 // The alarm dialog's check on OK and the ranges the alarm operation hands it.
 #include "device/DeviceSettings.h"
+
 #include "protocol/CommandRecords.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,7 @@ TEST(AlarmCheckTest, FirstFailingInputGivesItsMessage) {
          "Dla wejścia 16 należy podać wartość z zakresu: <-99; 149>"},
         // Humidity conditions: only on humidity/temperature inputs, against the humidity
         // range, for both limits.
-        {"RH g on pressure input", 120, [](AlarmDialogSettings& s) { s.condition1[0] = 3; },
-         TYPE1},
+        {"RH g on pressure input", 120, [](AlarmDialogSettings& s) { s.condition1[0] = 3; }, TYPE1},
         {"RH d 100 on new firmware", 120,
          [](AlarmDialogSettings& s) {
              s.condition1[2] = 4;

@@ -1,19 +1,18 @@
 // The live window's device operations as the user runs them from the program: question,
 // transfer window, settings dialog, final message, and what the concentrator holds after.
 
-#include "ui/OrvexApp.h"
-
 #include "DialogTesting.h"
 #include "PseudoTerminal.h"
 #include "ScriptedPeer.h"
 #include "Simulator.h"
 #include "app/AppCore.h"
+#include "app/TerminationSignals.h"
 #include "device/AlarmDlg.h"
 #include "device/LogModeDlg.h"
 #include "device/TransferDlg.h"
-#include "app/TerminationSignals.h"
 #include "ui/Commands.h"
 #include "ui/MainFrame.h"
+#include "ui/OrvexApp.h"
 #include "ui/controls/TextProgressCtrl.h"
 
 #include <QAction>
@@ -145,8 +144,8 @@ TEST(DeviceCommands, NeedALiveWindowExceptErasingWhichThenDoesNothing) {
     device.Start();
     CMainFrame& frame = app.Frame();
     frame.UpdateCommandUI();
-    for (const int nId : {ID_SYNC_CLOCK, ID_LOG_MODE, ID_ALARM_SETTINGS, ID_READ_MEMORY,
-                          ID_ERASE_MEMORY})
+    for (const int nId :
+         {ID_SYNC_CLOCK, ID_LOG_MODE, ID_ALARM_SETTINGS, ID_READ_MEMORY, ID_ERASE_MEMORY})
         EXPECT_TRUE(frame.Action(nId)->isEnabled()) << nId;
 
     frame.MdiArea()->closeAllSubWindows();
@@ -259,9 +258,8 @@ protected:
         // The operations need what the acquisition cycle learns first.
         CConcentrator* pConcentrator = (*m_pApp)->Session().Concentrators().GetAt(0);
         ASSERT_NE(pConcentrator, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return pConcentrator->Readings().IsCommunicationOk();
-        }, 20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return pConcentrator->Readings().IsCommunicationOk(); }, 20000));
     }
 
     void TearDown() override {
@@ -288,7 +286,7 @@ TEST_F(DeviceCommandsOverSim, LoggingModeDialogShowsWhatWasReadAndWritesTheChoic
         EXPECT_TRUE(Control<QRadioButton>(pDlg, IDC_MODE_SMP_BASE)->isChecked());
         EXPECT_TRUE(Control<QRadioButton>(pDlg, IDC_MEMORY_OVERWRITE)->isChecked());
         Type(Control<QLineEdit>(pDlg, IDC_LOG_PERIOD_MIN), "30");
-        Press(Control<QRadioButton>(pDlg, IDC_MODE_RNG_BASE + 3 * 4)); // input 5
+        Press(Control<QRadioButton>(pDlg, IDC_MODE_RNG_BASE + 3 * 4));  // input 5
         Press(Control<QRadioButton>(pDlg, IDC_MODE_AVG_BASE + 3 * 15)); // input 16
         Press(Control<QRadioButton>(pDlg, IDC_MEMORY_BLOCK));
         Press(Control<QPushButton>(pDlg, 1));
@@ -342,9 +340,8 @@ TEST_F(DeviceCommandsOverSim, MemoryReadEndsWithItsMessageAndTheNewestDate) {
     CModalDriver driver;
     driver.Run([&] { m_pApp->Frame().OnCommand(ID_READ_MEMORY); });
     EXPECT_EQ(Texts(driver), QStringList{QStringLiteral("Pamięć odczytana")});
-    const LogRecord newest = Device([](CDeviceModel& model, SimMillis) {
-        return model.Slot(model.WriteIndex() - 1);
-    });
+    const LogRecord newest =
+        Device([](CDeviceModel& model, SimMillis) { return model.Slot(model.WriteIndex() - 1); });
     EXPECT_EQ((*m_pApp)->Core().m_lastRead, RecordDate(newest));
 }
 

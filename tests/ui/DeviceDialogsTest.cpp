@@ -93,11 +93,14 @@ TEST(LogModeDlg, ShowsTheModesHandedInAndGivesBackTheChoices) {
             const int nMode = SomeModes().modes[k - 1];
             const int nOffset = 3 * (k - 1);
             EXPECT_EQ(Control<QRadioButton>(p, IDC_MODE_SMP_BASE + nOffset)->isChecked(),
-                      nMode == MODE_SMP) << k;
+                      nMode == MODE_SMP)
+                << k;
             EXPECT_EQ(Control<QRadioButton>(p, IDC_MODE_RNG_BASE + nOffset)->isChecked(),
-                      nMode == MODE_RNG) << k;
+                      nMode == MODE_RNG)
+                << k;
             EXPECT_EQ(Control<QRadioButton>(p, IDC_MODE_AVG_BASE + nOffset)->isChecked(),
-                      nMode == MODE_AVG) << k;
+                      nMode == MODE_AVG)
+                << k;
         }
         Press(Control<QRadioButton>(p, IDC_MODE_AVG_BASE)); // input 1
         Press(Control<QRadioButton>(p, IDC_MEMORY_BLOCK));
