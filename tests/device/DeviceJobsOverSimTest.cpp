@@ -20,23 +20,6 @@ namespace {
 const std::int64_t START = CalendarSeconds({2026, 3, 10, 12, 0, 0});
 constexpr SimMillis MINUTE = 60'000;
 
-// Keeps the records handed to it.
-class CRecordsKept : public IRecordWriter {
-public:
-    void Connect(IRecordingContext&, std::string_view,
-                 const std::string (&)[INPUT_COUNT]) override {}
-    LinkStatus WriteDat(const LogRecord& record, bool) override {
-        m_records.push_back(record);
-        return {};
-    }
-    LinkStatus WriteDat(const LogRecord& record, bool b, InputSet&) override {
-        return WriteDat(record, b);
-    }
-    LinkStatus WriteTxt(const LogRecord&, bool) override { return {}; }
-
-    std::vector<LogRecord> m_records;
-};
-
 class DeviceJobsOverSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,15 +72,7 @@ protected:
 
 TEST_F(DeviceJobsOverSimTest, ClockSynchronisationSetsTheClockAndErasesTheMemory) {
     Connect(DeviceConfig{}, 200);
-    std::tm local{};
-    local.tm_year = 2027 - 1900;
-    local.tm_mon = 0;
-    local.tm_mday = 2;
-    local.tm_hour = 8;
-    local.tm_min = 15;
-    local.tm_sec = 40;
-    local.tm_isdst = -1;
-    const std::time_t now = std::mktime(&local);
+    const std::time_t now = LocalTime({2027, 1, 2, 8, 15, 40});
     CClockJob clock([now] { return now; });
     ASSERT_EQ(Run(clock), 1);
     CEraseJob erase;

@@ -133,15 +133,7 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
 
 TEST_F(DeviceJobsTest, ClockIsSetToThePcMinuteWithoutSeconds) {
     Answer();
-    std::tm local{};
-    local.tm_year = 2026 - 1900;
-    local.tm_mon = 2;
-    local.tm_mday = 10;
-    local.tm_hour = 12;
-    local.tm_min = 34;
-    local.tm_sec = 56;
-    local.tm_isdst = -1;
-    const std::time_t now = std::mktime(&local);
+    const std::time_t now = LocalTime({2026, 3, 10, 12, 34, 56});
     CClockJob job([now] { return now; });
     EXPECT_EQ(RunJob(job, m_concentrator, m_display), 1);
     EXPECT_EQ(m_peer.Requests(), (std::vector<std::string>{"C2026;03;10;12;34"}));
@@ -380,32 +372,6 @@ private:
     std::mutex m_mutex;
     int m_nWrite = 0;
     std::map<int, LogBlockBytes> m_slots;
-};
-
-// Keeps the records handed to it; fails while told to.
-class CRecordsKept : public IRecordWriter {
-public:
-    void Connect(IRecordingContext&, std::string_view,
-                 const std::string (&)[INPUT_COUNT]) override {}
-    LinkStatus WriteDat(const LogRecord& record, bool) override {
-        m_records.push_back(record);
-        return m_bFail ? LinkStatus{LS_PORT_ERROR, 28} : LinkStatus{};
-    }
-    LinkStatus WriteDat(const LogRecord& record, bool b, InputSet&) override {
-        return WriteDat(record, b);
-    }
-    LinkStatus WriteTxt(const LogRecord&, bool) override { return {}; }
-
-    // The minutes of the day of the records written, in order.
-    std::vector<int> Minutes() const {
-        std::vector<int> minutes;
-        for (const LogRecord& r : m_records)
-            minutes.push_back(r.hour * 60 + r.minute);
-        return minutes;
-    }
-
-    std::vector<LogRecord> m_records;
-    bool m_bFail = false;
 };
 
 std::vector<int> Range(int nFrom, int nTo) {

@@ -4,9 +4,11 @@
 
 #include "device/TransferJob.h"
 #include "protocol/Concentrator.h"
+#include "protocol/RecordWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -57,6 +59,45 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
+
+// Keeps the records handed to it; fails while told to.
+class CRecordsKept : public IRecordWriter {
+public:
+    void Connect(IRecordingContext&, std::string_view,
+                 const std::string (&)[INPUT_COUNT]) override {}
+    LinkStatus WriteDat(const LogRecord& record, bool) override {
+        m_records.push_back(record);
+        return m_bFail ? LinkStatus{LS_PORT_ERROR, 28} : LinkStatus{};
+    }
+    LinkStatus WriteDat(const LogRecord& record, bool b, InputSet&) override {
+        return WriteDat(record, b);
+    }
+    LinkStatus WriteTxt(const LogRecord&, bool) override { return {}; }
+
+    // The minutes of the day of the records written, in order.
+    std::vector<int> Minutes() const {
+        std::vector<int> minutes;
+        for (const LogRecord& r : m_records)
+            minutes.push_back(r.hour * 60 + r.minute);
+        return minutes;
+    }
+
+    std::vector<LogRecord> m_records;
+    bool m_bFail = false;
+};
+
+// The PC clock's value for a local date and time.
+inline std::time_t LocalTime(const DeviceDate& date) {
+    std::tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = date.hour;
+    local.tm_min = date.minute;
+    local.tm_sec = date.second;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
 
 // Begins the job, runs it on a thread of its own and ends it; the job's result.
 inline int RunJob(CTransferJob& job, CConcentrator& concentrator, ITransferDisplay& display) {

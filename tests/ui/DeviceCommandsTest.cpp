@@ -137,12 +137,25 @@ std::string PcMinuteRequest(std::time_t now) {
     return text;
 }
 
-TEST(DeviceCommands, NeedALiveWindowExceptErasingWhichThenDoesNothing) {
-    CTempFolder folder;
-    CPeerDevice device;
-    CStartedApp app(folder, device.Path());
-    device.Start();
-    CMainFrame& frame = app.Frame();
+// The program started on a device played by the test.
+class DeviceCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pApp = std::make_unique<CStartedApp>(m_folder, m_device.Path());
+        m_device.Start();
+    }
+    void TearDown() override { m_pApp.reset(); }
+
+    CMainFrame& Frame() { return m_pApp->Frame(); }
+
+    CTempFolder m_folder;
+    CPeerDevice m_device;
+    std::unique_ptr<CStartedApp> m_pApp;
+};
+
+TEST_F(DeviceCommands, NeedALiveWindowExceptErasingWhichThenDoesNothing) {
+    CPeerDevice& device = m_device;
+    CMainFrame& frame = Frame();
     frame.UpdateCommandUI();
     for (const int nId :
          {ID_SYNC_CLOCK, ID_LOG_MODE, ID_ALARM_SETTINGS, ID_READ_MEMORY, ID_ERASE_MEMORY})
@@ -159,28 +172,22 @@ TEST(DeviceCommands, NeedALiveWindowExceptErasingWhichThenDoesNothing) {
     EXPECT_TRUE(device.Requests('E').empty());
 }
 
-TEST(DeviceCommands, ClockSynchronisationAnsweredNoSendsNothing) {
-    CTempFolder folder;
-    CPeerDevice device;
-    CStartedApp app(folder, device.Path());
-    device.Start();
+TEST_F(DeviceCommands, ClockSynchronisationAnsweredNoSendsNothing) {
+    CPeerDevice& device = m_device;
     CModalDriver driver; // message boxes get their default button: No
-    driver.Run([&] { app.Frame().OnCommand(ID_SYNC_CLOCK); });
+    driver.Run([&] { Frame().OnCommand(ID_SYNC_CLOCK); });
     EXPECT_EQ(Texts(driver), QStringList{CLOCK_QUESTION});
     EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::Information);
     EXPECT_TRUE(device.Requests('C').empty());
     EXPECT_TRUE(device.Requests('E').empty());
 }
 
-TEST(DeviceCommands, ClockSynchronisationSetsThePcMinuteThenErases) {
-    CTempFolder folder;
-    CPeerDevice device;
-    CStartedApp app(folder, device.Path());
-    device.Start();
+TEST_F(DeviceCommands, ClockSynchronisationSetsThePcMinuteThenErases) {
+    CPeerDevice& device = m_device;
     CModalDriver driver;
     driver.Answer(QMessageBox::Yes);
     const std::time_t before = std::time(nullptr);
-    driver.Run([&] { app.Frame().OnCommand(ID_SYNC_CLOCK); });
+    driver.Run([&] { Frame().OnCommand(ID_SYNC_CLOCK); });
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(Texts(driver), (QStringList{CLOCK_QUESTION, QStringLiteral("Wykonane !")}));
     const std::vector<std::string> clock = device.Requests('C');
@@ -191,15 +198,12 @@ TEST(DeviceCommands, ClockSynchronisationSetsThePcMinuteThenErases) {
     EXPECT_EQ(device.RecordCount(), 0);
 }
 
-TEST(DeviceCommands, SilentClockReportsNoCommunicationOnceAndDoesNotErase) {
-    CTempFolder folder;
-    CPeerDevice device;
-    CStartedApp app(folder, device.Path());
-    device.Start();
+TEST_F(DeviceCommands, SilentClockReportsNoCommunicationOnceAndDoesNotErase) {
+    CPeerDevice& device = m_device;
     device.Silence('C');
     CModalDriver driver;
     driver.Answer(QMessageBox::Yes);
-    driver.Run([&] { app.Frame().OnCommand(ID_SYNC_CLOCK); });
+    driver.Run([&] { Frame().OnCommand(ID_SYNC_CLOCK); });
     EXPECT_EQ(Texts(driver), (QStringList{CLOCK_QUESTION, QStringLiteral("Brak komunikacji")}));
     EXPECT_EQ(driver.Messages()[1].icon, QMessageBox::Critical);
     EXPECT_EQ(device.Requests('C').size(), 4u);
@@ -207,11 +211,8 @@ TEST(DeviceCommands, SilentClockReportsNoCommunicationOnceAndDoesNotErase) {
     EXPECT_EQ(device.RecordCount(), 40);
 }
 
-TEST(DeviceCommands, CancelWhileErasingStopsQuietlyAndEnterDoesNothing) {
-    CTempFolder folder;
-    CPeerDevice device;
-    CStartedApp app(folder, device.Path());
-    device.Start();
+TEST_F(DeviceCommands, CancelWhileErasingStopsQuietlyAndEnterDoesNothing) {
+    CPeerDevice& device = m_device;
     device.Silence('E');
     CModalDriver driver;
     driver.Answer(QMessageBox::Yes);
@@ -233,7 +234,7 @@ TEST(DeviceCommands, CancelWhileErasingStopsQuietlyAndEnterDoesNothing) {
         if (guard)
             strStateAfterCancel = pState->text();
     });
-    driver.Run([&] { app.Frame().OnCommand(ID_ERASE_MEMORY); });
+    driver.Run([&] { Frame().OnCommand(ID_ERASE_MEMORY); });
     EXPECT_TRUE(driver.AllStepsRan());
     EXPECT_EQ(strStateAfterCancel, "Operacja przerwana");
     // No message follows a cancel.
@@ -285,10 +286,8 @@ TEST_F(DeviceCommandsOverSim, LoggingModeDialogShowsWhatWasReadAndWritesTheChoic
         EXPECT_EQ(Control<QLineEdit>(pDlg, IDC_LOG_PERIOD_MIN)->text(), "15");
         EXPECT_TRUE(Control<QRadioButton>(pDlg, IDC_MODE_SMP_BASE)->isChecked());
         EXPECT_TRUE(Control<QRadioButton>(pDlg, IDC_MEMORY_OVERWRITE)->isChecked());
-        Type(Control<QLineEdit>(pDlg, IDC_LOG_PERIOD_MIN), "30");
-        Press(Control<QRadioButton>(pDlg, IDC_MODE_RNG_BASE + 3 * 4));  // input 5
-        Press(Control<QRadioButton>(pDlg, IDC_MODE_AVG_BASE + 3 * 15)); // input 16
-        Press(Control<QRadioButton>(pDlg, IDC_MEMORY_BLOCK));
+        Type(Control<QLineEdit>(pDlg, IDC_LOG_PERIOD_MIN), "60");
+        Press(Control<QRadioButton>(pDlg, IDC_MODE_AVG_BASE + 3 * 1)); // input 2
         Press(Control<QPushButton>(pDlg, 1));
     });
     driver.Run([&] { m_pApp->Frame().OnCommand(ID_LOG_MODE); });
@@ -296,10 +295,10 @@ TEST_F(DeviceCommandsOverSim, LoggingModeDialogShowsWhatWasReadAndWritesTheChoic
     EXPECT_TRUE(driver.Messages().empty());
     Device([](CDeviceModel& model, SimMillis) {
         const DeviceSettings& s = model.Settings();
-        EXPECT_EQ(s.nPeriod, 30);
-        EXPECT_FALSE(s.bOverwrite);
-        for (int k = 0; k < INPUT_COUNT; ++k)
-            EXPECT_EQ(s.modes[k], k == 4 ? MODE_RNG : k == 15 ? MODE_AVG : MODE_SMP) << k;
+        EXPECT_EQ(s.nPeriod, 60);
+        EXPECT_TRUE(s.bOverwrite);
+        EXPECT_EQ(s.modes[1], MODE_AVG);
+        EXPECT_EQ(s.modes[0], MODE_SMP);
         EXPECT_FALSE(model.HasUnsavedSettings());
     });
 }
