@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -353,23 +354,26 @@ public:
         return std::nullopt;
     }
 
-    // Logs a record dated minute nMinute of 2026-03-10 at the write position.
+    // Logs a record dated minute nMinute of 2026-03-10 at the write position; also from
+    // the hook.
     void Log(int nMinute) {
+        std::lock_guard lock(m_mutex);
         const auto hour = static_cast<std::uint8_t>(nMinute / 60);
         const auto minute = static_cast<std::uint8_t>(nMinute % 60);
         m_slots[m_nWrite] = MakeLogBlock({hour, minute, 10, 3, 76}, {});
         m_nWrite = (m_nWrite + 1) % LOG_MEMORY_RECORDS;
     }
-    void LogLocked(int nMinute) {
+
+    // Called with the slot just read, under the memory's lock, on the peer's thread.
+    void SetAfterRead(std::function<void(int nSlot)> fnAfterRead) {
         std::lock_guard lock(m_mutex);
-        Log(nMinute);
+        m_fnAfterRead = std::move(fnAfterRead);
     }
 
-    // Called with the slot just read, under the memory's lock.
-    std::function<void(int nSlot)> m_fnAfterRead;
-
 private:
-    std::mutex m_mutex;
+    // The hook may log while a reply is made.
+    std::recursive_mutex m_mutex;
+    std::function<void(int nSlot)> m_fnAfterRead;
     int m_nWrite = 0;
     std::map<int, LogBlockBytes> m_slots;
 };
@@ -423,10 +427,10 @@ TEST_F(MemoryReadTest, WrappedRingIsReadOldestFirst) {
 TEST_F(MemoryReadTest, RecordLoggedDuringTheReadIsReadBeforeItEnds) {
     for (int i = 0; i < 10; ++i)
         m_memory.Log(i);
-    m_memory.m_fnAfterRead = [this](int nSlot) {
+    m_memory.SetAfterRead([this](int nSlot) {
         if (nSlot == 5)
             m_memory.Log(10);
-    };
+    });
     EXPECT_EQ(Read(), 1);
     EXPECT_EQ(m_writer.Minutes(), Range(0, 10));
     EXPECT_EQ(m_lastRead, (DeviceDate{2026, 3, 10, 0, 10, 0}));
@@ -436,8 +440,8 @@ TEST_F(MemoryReadTest, SecondReadWritesOnlyNewerRecords) {
     for (int i = 0; i < 10; ++i)
         m_memory.Log(i);
     EXPECT_EQ(Read(), 1);
-    m_memory.LogLocked(10);
-    m_memory.LogLocked(11);
+    m_memory.Log(10);
+    m_memory.Log(11);
     m_writer.m_records.clear();
     EXPECT_EQ(Read(), 1);
     EXPECT_EQ(m_writer.Minutes(), (std::vector<int>{10, 11}));
@@ -461,11 +465,11 @@ TEST_F(MemoryReadTest, WriteErrorKeepsTheLastReadDate) {
 
 TEST_F(MemoryReadTest, HoldsTheCycleLockThroughout) {
     m_memory.Log(0);
-    bool bLockFree = true;
-    m_memory.m_fnAfterRead = [&](int) {
+    std::atomic<bool> bLockFree{true};
+    m_memory.SetAfterRead([&](int) {
         std::unique_lock lock(m_concentrator.CycleLock(), std::try_to_lock);
         bLockFree = lock.owns_lock();
-    };
+    });
     EXPECT_EQ(Read(), 1);
     EXPECT_FALSE(bLockFree);
     std::unique_lock lock(m_concentrator.CycleLock(), std::try_to_lock);
