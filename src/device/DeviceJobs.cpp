@@ -301,8 +301,15 @@ CMemoryReadJob::ReadOutcome CMemoryReadJob::ReadRecords(CConcentrator& concentra
                              DateDiff(concentrator.Readings().Clock(), m_lastRead) < 0)) {
             if (DateDiff(date, newest) > 0)
                 newest = date;
-            if (m_writer.WriteDat(record, false).code != LS_OK)
-                bWriteError = true;
+            // The first record may have been written before the read started again.
+            if (n != scan.nWrittenSlot || !(date == scan.writtenDate)) {
+                if (m_writer.WriteDat(record, false).code != LS_OK) {
+                    bWriteError = true;
+                } else if (n == scan.nFirst) {
+                    scan.nWrittenSlot = n;
+                    scan.writtenDate = date;
+                }
+            }
         }
 
         int nWrite = 0;

@@ -84,6 +84,11 @@ private:
         bool bNewestPresent = false;
         int nFirst = 0;
         int nLast = 0;
+        // The first record as the pass before a new scan wrote it (slot -1 for none): a
+        // record logged while it was read makes the read start again from the oldest,
+        // which may be that same record, and it must not reach the files twice.
+        int nWrittenSlot = -1;
+        DeviceDate writtenDate;
     };
 
     enum ReadOutcome { READ_DONE, READ_FAILED, READ_RESCAN };

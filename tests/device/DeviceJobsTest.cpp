@@ -436,6 +436,22 @@ TEST_F(MemoryReadTest, RecordLoggedDuringTheReadIsReadBeforeItEnds) {
     EXPECT_EQ(m_lastRead, (DeviceDate{2026, 3, 10, 0, 10, 0}));
 }
 
+TEST_F(MemoryReadTest, RecordLoggedWhileTheFirstIsReadStartsAgainWithoutWritingItTwice) {
+    for (int i = 0; i < 10; ++i)
+        m_memory.Log(i);
+    bool bLogged = false; // touched under the memory's lock only
+    m_memory.SetAfterRead([this, &bLogged](int nSlot) {
+        if (nSlot == 0 && !bLogged) {
+            m_memory.Log(10);
+            bLogged = true;
+        }
+    });
+    EXPECT_EQ(Read(), 1);
+    // Slot 0 is read twice (once per scan); each record reaches the files once.
+    EXPECT_EQ(m_writer.Minutes(), Range(0, 10));
+    EXPECT_EQ(m_lastRead, (DeviceDate{2026, 3, 10, 0, 10, 0}));
+}
+
 TEST_F(MemoryReadTest, SecondReadWritesOnlyNewerRecords) {
     for (int i = 0; i < 10; ++i)
         m_memory.Log(i);
