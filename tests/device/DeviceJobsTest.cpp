@@ -157,6 +157,28 @@ TEST_F(DeviceJobsTest, SilentConcentratorShowsEveryRetryThenTheFailure) {
     EXPECT_EQ(m_peer.Requests(), (std::vector<std::string>(4, "E1")));
 }
 
+TEST_F(DeviceJobsTest, StepQueuedBehindAnotherRequestShowsTheWaitThenTheStart) {
+    Answer(false); // held until the gate opens
+    // Another caller's request is on the line first, as the acquisition cycle's would be.
+    CLinkRequest other;
+    ASSERT_EQ(other.Create().code, LS_OK);
+    std::int32_t nPeriod = 0;
+    ASSERT_EQ(m_concentrator.GetLogInterval(other, nPeriod).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+    m_display.m_fnHook = [this](const std::string& strLine) {
+        if (strLine == "state Oczekiwanie na rozpoczęcie transmisji ...")
+            m_peer.OpenGate();
+    };
+    CEraseJob job;
+    EXPECT_EQ(RunJob(job, m_concentrator, m_display), 1);
+    while (m_concentrator.NextStatus(other).code == LS_PROGRESS) {
+    }
+    EXPECT_EQ(m_display.Lines("state"),
+              (std::vector<std::string>{"state Oczekiwanie na rozpoczęcie transmisji ...",
+                                        "state Transmisja rozpoczęta",
+                                        "state Czekaj, trwa transmisja ..."}));
+}
+
 TEST_F(DeviceJobsTest, CancelWhileAStepWaitsEndsItAtOnce) {
     Answer(false); // requests are held unanswered
     CEraseJob job;
