@@ -326,7 +326,9 @@ CMemoryReadJob::ReadOutcome CMemoryReadJob::ReadRecords(CConcentrator& concentra
             if (!ReadWritePosition(concentrator, request, nWrite))
                 return READ_FAILED;
             if (nWrite == scan.nWrite) {
-                if (!bWriteError)
+                // A read that took no record keeps the date: an empty one would make the
+                // next read take every record again.
+                if (!bWriteError && !(newest == DeviceDate{}))
                     m_lastRead = newest;
                 return READ_DONE;
             }

@@ -67,7 +67,7 @@ private:
 // after the last complete read (all of them when the concentrator's clock now lies before
 // it). Holds the concentrator's cycle lock throughout, so the acquisition cycle waits
 // between two of its steps. lastRead moves to the newest record taken only when the read
-// ends well and every record was written.
+// ends well, took a record and every record taken was written; an empty memory resets it.
 class CMemoryReadJob : public CTransferJob {
 public:
     CMemoryReadJob(IRecordWriter& writer, DeviceDate& lastRead)

@@ -484,6 +484,14 @@ TEST_F(MemoryReadTest, SecondReadWritesOnlyNewerRecords) {
     EXPECT_EQ(Read(), 1);
     EXPECT_EQ(m_writer.Minutes(), (std::vector<int>{10, 11}));
 
+    // Nothing new twice over: neither read takes anything.
+    for (int i = 0; i < 2; ++i) {
+        m_writer.m_records.clear();
+        EXPECT_EQ(Read(), 1);
+        EXPECT_TRUE(m_writer.m_records.empty());
+        EXPECT_EQ(m_lastRead, (DeviceDate{2026, 3, 10, 0, 11, 0}));
+    }
+
     // A concentrator clock set back before the last read takes everything again.
     m_concentrator.Readings().SetClock({2026, 3, 9, 9, 0, 0});
     m_writer.m_records.clear();
