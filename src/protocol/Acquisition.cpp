@@ -1,5 +1,7 @@
 #include "protocol/Acquisition.h"
 
+#include "protocol/MulDiv.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,13 +23,6 @@ constexpr char ACQ_CAPTION_CATCH_UP[] = "Odczyt pamięci - proszę czekać ";
 constexpr char ACQ_CAPTION_CHUNK[] = "Odczyt pamięci ...";
 constexpr char ACQ_CAPTION_RETRY[] = "Powtórka operacji (%d%%)";
 constexpr char ACQ_WARNING_CLOCK_BACK[] = "Błędna data w systemie - rekord nie zostanie zapisany";
-
-// a * b / c rounded to the nearest whole number, halves away from zero.
-int MulDiv(int a, int b, int c) {
-    const long long product = static_cast<long long>(a) * b;
-    const long long half = c / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / c : -((-product + half) / c));
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
+#include "device/DeviceCommands.h"
 #include "report/ReportChildFrame.h"
 #include "ui/Commands.h"
 #include "ui/DataChildFrame.h"
@@ -155,6 +156,7 @@ void COrvexApp::RegisterCommands() {
     frame.SetCommandHandler(ID_APP_EXIT, [this] { m_pMainFrame->close(); });
     for (const int nId : {ID_HELP, ID_CONTEXT_HELP, ID_HELP_FINDER, ID_DEFAULT_HELP})
         frame.SetCommandHandler(nId, [this] { OnHelp(); });
+    RegisterDeviceCommands(frame, m_session.Concentrators(), m_core);
 }
 
 void COrvexApp::OnNewLiveWindow() {

@@ -83,6 +83,13 @@ public:
         poll.stop();
     }
 
+    // The next message box is answered with this button instead of its default; answers
+    // are used in the order they were given.
+    CModalDriver& Answer(QMessageBox::StandardButton button) {
+        m_answers.push_back(button);
+        return *this;
+    }
+
     const std::vector<ShownMessage>& Messages() const { return m_messages; }
     bool AllStepsRan() const { return m_nNext == m_steps.size(); }
 
@@ -94,6 +101,8 @@ private:
         if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
             m_messages.push_back({pBox->windowTitle(), pBox->text(), pBox->icon()});
             QAbstractButton* pButton = pBox->defaultButton();
+            if (m_nNextAnswer < m_answers.size())
+                pButton = pBox->button(m_answers[m_nNextAnswer++]);
             if (!pButton && !pBox->buttons().isEmpty())
                 pButton = pBox->buttons().first();
             if (pButton)
@@ -135,6 +144,8 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_nNext = 0;
     std::vector<ShownMessage> m_messages;
+    std::vector<QMessageBox::StandardButton> m_answers;
+    std::size_t m_nNextAnswer = 0;
     QList<QPointer<QWidget>> m_acting;
 };
 
