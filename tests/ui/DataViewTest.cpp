@@ -150,6 +150,17 @@ TEST_F(DataViewTest, ShowsTheSelectedConcentratorsReadingsInItsCells) {
     EXPECT_FALSE(pView->Cell(InputCellId(0, 1))->IsAlarm());
 }
 
+TEST_F(DataViewTest, EachWindowHasItsOwnTab) {
+    CClosedConcentrators concentrators({"Hala", "Magazyn"});
+    CDataChildFrame* pFirst = Open(concentrators.List());
+    CDataChildFrame* pSecond = Open(concentrators.List());
+    pSecond->View()->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(pFirst->View()->SelectedIndex(), 0);
+    EXPECT_EQ(pSecond->View()->SelectedIndex(), 1);
+    EXPECT_EQ(pFirst->GetDocument()->GetTitle(), "Hala: brak komunikacji");
+    EXPECT_EQ(pSecond->GetDocument()->GetTitle(), "Magazyn: brak komunikacji");
+}
+
 TEST_F(DataViewTest, LostCommunicationBlanksTheCellsAndTheyComeBackYellowOnBlack) {
     CClosedConcentrators concentrators({"Hala"});
     CReadingsBlock& readings = concentrators.Readings(0);
