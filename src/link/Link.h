@@ -9,10 +9,9 @@
 // until the owner opens the line again.
 //
 // Threads: Submit, NextStatus and Cancel are called by caller threads (several may share one
-// link); StartWorker/StopWorker/StartReader/StopReader/JoinReader by the owner of the link. Locks, in
-// the order they may be nested: submit lock before queue-write lock and before completion
-// lock; current-request lock before completion lock; completion lock before a request's
-// ring-write lock.
+// link); StartWorker/StopWorker/StartReader/StopReader/JoinReader by the owner of the link. Locks,
+// in the order they may be nested: submit lock before queue-write lock and before completion lock;
+// current-request lock before completion lock; completion lock before a request's ring-write lock.
 
 #include "link/LinkRequest.h"
 #include "link/LinkStatus.h"
