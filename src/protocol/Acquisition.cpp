@@ -59,6 +59,8 @@ void CAcquisitionCycle::Run(bool bPortOpened) {
 }
 
 void CAcquisitionCycle::PortFailed(LinkStatus failure) {
+    // Before anyone is told, so that whoever hears of it sees it in the readings too.
+    SetCommunicationLost();
     m_watch.Lost({LOSS_DEVICE_GONE, failure.extra});
     LetPortGo(failure);
 }

@@ -93,10 +93,10 @@ void CConnectionWatch::Answered() {
     m_bLost = false;
     m_bMismatchTold = false;
     m_nextPause = CONN_FIRST_PAUSE;
-    if (IConcentratorObserver* pObserver = m_c.Observer())
-        pObserver->OnCommunicationBack(m_c);
     if (m_bWarned)
         m_c.Context().LogNote(Text(CONN_NOTE_BACK, Who()));
+    if (IConcentratorObserver* pObserver = m_c.Observer())
+        pObserver->OnCommunicationBack(m_c);
 }
 
 bool CConnectionWatch::CheckIdentity(int nSerial) {
