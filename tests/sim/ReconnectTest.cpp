@@ -210,9 +210,8 @@ public:
     }
 
     void SetSerial(int nSerial) {
-        m_pDevice->WithDevice([nSerial](CDeviceModel& model, SimMillis) {
-            model.SetSerial(nSerial);
-        });
+        m_pDevice->WithDevice(
+            [nSerial](CDeviceModel& model, SimMillis) { model.SetSerial(nSerial); });
     }
 
     // The instants of the records in the device's memory, sorted.
@@ -301,13 +300,11 @@ TEST_F(ReconnectTest, UnplugAndReplugLosesNoRecordAndWritesNoneTwice) {
         // While the memory is caught up with after the start: the catch-up goes on.
         {"memory",
          600,
-         {"opened", "catch-up", "lost: urządzenie odłączone", "opened", "back",
-          "caught up: 604"}},
+         {"opened", "catch-up", "lost: urządzenie odłączone", "opened", "back", "caught up: 604"}},
         // Afterwards, when the memory is read a chunk at a time between sweeps.
         {"sweep",
          300,
-         {"opened", "catch-up", "caught up: 300", "lost: urządzenie odłączone", "opened",
-          "back"}},
+         {"opened", "catch-up", "caught up: 300", "lost: urządzenie odłączone", "opened", "back"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -410,9 +407,9 @@ TEST_F(ReconnectTest, PauseGrowsToItsLimitAndALongLossIsLoggedOnce) {
     EXPECT_EQ(clock.WaitForPauses(10),
               (std::vector<ms>{ms(1000), ms(2000), ms(4000), ms(8000), ms(16000), ms(29000),
                                ms(1000), ms(30000), ms(30000), ms(30000)}));
-    EXPECT_EQ(rig.Context().Warnings(),
-              std::vector<std::string>{
-                  "Brak łączności z COM1 \"K1\" od ponad minuty: brak urządzenia"});
+    EXPECT_EQ(
+        rig.Context().Warnings(),
+        std::vector<std::string>{"Brak łączności z COM1 \"K1\" od ponad minuty: brak urządzenia"});
     EXPECT_TRUE(rig.Context().Notes().empty());
 
     ASSERT_NE(rig.AddDevice(0), nullptr);
