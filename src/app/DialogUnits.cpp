@@ -17,10 +17,19 @@ int Scale(int a, int b, int c) {
 
 } // namespace
 
-CDialogUnits::CDialogUnits(const QFont& font) {
+CDialogUnits::CDialogUnits(const QFont& font) : m_font(font) {
     const QFontMetrics metrics(font);
     m_nBaseX = (metrics.horizontalAdvance(AVERAGE_SAMPLE) / 26 + 1) / 2;
     m_nBaseY = metrics.height();
+}
+
+void CDialogUnits::FitText(const QString& strText, int nUnits) {
+    // A label's text needs a little room beside it, as a static control leaves none.
+    if (nUnits <= 0)
+        return;
+    const int nNeeded = QFontMetrics(m_font).horizontalAdvance(strText) + 2;
+    while (X(nUnits) < nNeeded)
+        ++m_nBaseX;
 }
 
 int CDialogUnits::X(int nUnits) const {

@@ -19,6 +19,11 @@ std::string SystemErrorText(int nError) {
     return strerror_r(nError, description, sizeof description);
 }
 
+// A first line, a colon, and the system's description of the errno value on a second line.
+std::string WithErrorLine(const std::string& strFirstLine, int nError) {
+    return strFirstLine + ":\r\n" + SystemErrorText(nError);
+}
+
 std::string GroupName(gid_t gid) {
     std::vector<char> buffer(16384);
     group entry{};
@@ -159,5 +164,9 @@ std::string LinkStatusMessage(LinkStatus status) {
 }
 
 std::string ConfigSaveMessage(const std::string& strPath, int nError) {
-    return "Nie można zapisać pliku konfiguracji " + strPath + ":\r\n" + SystemErrorText(nError);
+    return WithErrorLine("Nie można zapisać pliku konfiguracji " + strPath, nError);
+}
+
+std::string ConfigOpenMessage(const std::string& strPath, int nError) {
+    return WithErrorLine("Nie można otworzyć pliku konfiguracji " + strPath, nError);
 }

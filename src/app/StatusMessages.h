@@ -32,3 +32,6 @@ std::string LinkStatusMessage(LinkStatus status);
 // The message when orvexcfg.ini at strPath could not be written: the path and the system's
 // description of the errno value, on two lines (CR LF between them) for a message box.
 std::string ConfigSaveMessage(const std::string& strPath, int nError);
+// The message when orvexcfg.ini at strPath could not be opened (read, or made on a first start), in
+// the same form.
+std::string ConfigOpenMessage(const std::string& strPath, int nError);

@@ -1,14 +1,49 @@
 #include "ui/OrvexApp.h"
 
+#include "about/AboutBox.h"
+#include "about/PromoDlg.h"
+#include "app/ConfigCommands.h"
+#include "app/EventLogDlg.h"
+#include "app/MessageBox.h"
+#include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
+#include "ui/Commands.h"
+#include "ui/DataChildFrame.h"
+#include "ui/DataFileDialog.h"
+#include "ui/DocTemplate.h"
+#include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
+#include "ui/controls/Pictures.h"
 
+#include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMdiArea>
 #include <QSocketNotifier>
+#include <QTranslator>
+
+namespace {
+
+enum { TEMPLATE_DATA, TEMPLATE_GRAPH, TEMPLATE_REPORT };
+
+} // namespace
+
+void CMessageBoxMessages::Show(Kind kind, const std::string& strText) {
+    const QString strMessage = QString::fromStdString(strText);
+    if (kind == MSG_ERROR)
+        ShowError(m_pParent, strMessage);
+    else
+        ShowPlain(m_pParent, strMessage);
+}
 
 COrvexApp::COrvexApp(int& argc, char** argv, CTerminationSignals& terminationSignals)
-    : QApplication(argc, argv), m_signals(terminationSignals) {
+    : QApplication(argc, argv), m_signals(terminationSignals), m_session(m_core, m_messages) {
     setApplicationName(QStringLiteral("Orvex"));
     setApplicationVersion(QString::fromLatin1(Version()));
+    setWindowIcon(ProgramIcon());
+    // The main frame ends the program itself, after its windows have closed.
+    setQuitOnLastWindowClosed(false);
+    LoadToolkitTranslations();
     if (m_signals.Fd() >= 0) {
         m_pSignalNotifier = new QSocketNotifier(m_signals.Fd(), QSocketNotifier::Read, this);
         connect(m_pSignalNotifier, &QSocketNotifier::activated, this,
@@ -16,23 +51,195 @@ COrvexApp::COrvexApp(int& argc, char** argv, CTerminationSignals& terminationSig
     }
 }
 
-COrvexApp::~COrvexApp() = default;
+COrvexApp::~COrvexApp() {
+    ExitInstance(0);
+}
 
 const char* COrvexApp::Version() {
     return ORVEX_VERSION;
 }
 
-bool COrvexApp::InitInstance() {
-    m_pMainFrame = std::make_unique<CMainFrame>();
-    m_pMainFrame->show();
+// The toolkit's own dialogs (files, colours, printing) speak Polish like the program; a
+// machine without the translations shows them in English.
+void COrvexApp::LoadToolkitTranslations() {
+    const QString strFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* pszCatalogue : {"qtbase"}) {
+        auto pTranslator = std::make_unique<QTranslator>();
+        if (pTranslator->load(QLocale(QLocale::Polish), QString::fromLatin1(pszCatalogue),
+                              QStringLiteral("_"), strFolder)) {
+            installTranslator(pTranslator.get());
+            m_translators.push_back(std::move(pTranslator));
+        }
+    }
+}
+
+bool COrvexApp::InitInstance(const std::string& strConfigPath) {
+    m_strConfigPath = strConfigPath;
+    if (!m_session.OpenConfiguration(strConfigPath)) {
+        // Going on would make a new configuration over one that could not be read.
+        ShowError(nullptr, QString::fromStdString(
+                               ConfigOpenMessage(strConfigPath, m_core.m_config.GetLastError())));
+        return false;
+    }
+    if (!m_session.IsConfigured())
+        RunFirstConfiguration(m_core, nullptr);
+    if (m_bTerminating)
+        return false;
+    m_session.LoadGeneralSettings();
+    if (!m_core.m_bHidePromo)
+        CPromoDlg().exec();
+    if (m_bTerminating)
+        return false;
+    m_session.CheckDataFolder();
+    m_session.OpenEventLog();
+    CreateTemplates();
+    if (!CreateMainFrame())
+        return false;
+    m_pMainFrame->showMaximized();
+    m_pMainFrame->repaint();
+    m_messages.SetParent(m_pMainFrame.get());
+    m_session.OpenConcentrators();
+    m_pMainFrame->UpdateCommandUI();
+    // Whether or not any concentrator opened, as "&Nowe okno" > "&Orvex" does.
+    m_templates[TEMPLATE_DATA]->OpenDocumentFile(m_pMainFrame->MdiArea());
+    return !m_bTerminating;
+}
+
+void COrvexApp::CreateTemplates() {
+    const CConcentratorList& concentrators = m_session.Concentrators();
+    m_templates.push_back(std::make_unique<CDocTemplate>(
+        IDR_DATA, QStringLiteral("Data"), [this, &concentrators](const QString&) {
+            return new CDataChildFrame(concentrators, m_liveDocs);
+        }));
+    // The graph and report windows come with their documents; until then choosing a file
+    // for them ends there.
+    m_templates.push_back(
+        std::make_unique<CDocTemplate>(IDR_GRAPH, QStringLiteral("Graph"), nullptr));
+    m_templates.push_back(
+        std::make_unique<CDocTemplate>(IDR_REPORT, QStringLiteral("Report"), nullptr));
+}
+
+bool COrvexApp::CreateMainFrame() {
+    m_pMainFrame = std::make_unique<CMainFrame>(m_core.m_bLogWarning);
+    m_pHelpWindow = new CHelpWindow(m_pMainFrame.get());
+    m_pLogViewer = new CEventLogDlg(m_core, m_pMainFrame.get());
+    RegisterCommands();
     return true;
+}
+
+void COrvexApp::RegisterCommands() {
+    CMainFrame& frame = *m_pMainFrame;
+    frame.SetCommandHandler(
+        ID_CONFIGURATION, [this] { RunConfigurationCommand(m_core.m_config, m_pMainFrame.get()); });
+    frame.SetCommandHandler(ID_OPTIONS, [this] { RunOptionsCommand(m_core, m_pMainFrame.get()); });
+    frame.SetCommandHandler(
+        ID_NEW_LIVE_WINDOW, [this] { OnNewLiveWindow(); },
+        [this] { return m_session.Concentrators().GetAt(0) != nullptr; });
+    frame.SetCommandHandler(ID_NEW_GRAPH, [this] { OnNewGraph(); });
+    frame.SetCommandHandler(ID_NEW_REPORT, [this] { OnNewReport(); });
+    frame.SetCommandHandler(ID_SHOW_LOG, [this] { OnShowLog(); });
+    frame.SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    frame.SetCommandHandler(ID_SHOW_PROMO, [this] { OnShowPromo(); });
+    frame.SetCommandHandler(ID_FILE_NEW, [this] { OnFileNew(); });
+    // Opening a file means showing a data file: in a graph, as "&Wykres" does.
+    frame.SetCommandHandler(ID_FILE_OPEN, [this] { OnNewGraph(); });
+    // No document of this program is ever written through a save: the key changes nothing.
+    frame.SetCommandHandler(ID_FILE_SAVE, [] {});
+    frame.SetCommandHandler(
+        ID_FILE_CLOSE, [this] { m_pMainFrame->MdiArea()->closeActiveSubWindow(); },
+        [this] { return m_pMainFrame->ActiveChild() != nullptr; });
+    frame.SetCommandHandler(ID_APP_EXIT, [this] { m_pMainFrame->close(); });
+    for (const int nId : {ID_HELP, ID_CONTEXT_HELP, ID_HELP_FINDER, ID_DEFAULT_HELP})
+        frame.SetCommandHandler(nId, [this] { OnHelp(); });
+}
+
+void COrvexApp::OnNewLiveWindow() {
+    m_templates[TEMPLATE_DATA]->OpenDocumentFile(m_pMainFrame->MdiArea());
+}
+
+void COrvexApp::OnNewGraph() {
+    OpenGraphOrReport(*m_templates[TEMPLATE_GRAPH], GRAPH_FILE_TITLE);
+}
+
+void COrvexApp::OnNewReport() {
+    OpenGraphOrReport(*m_templates[TEMPLATE_REPORT], REPORT_FILE_TITLE);
+}
+
+void COrvexApp::OpenGraphOrReport(const CDocTemplate& docTemplate, const char* pszTitle) {
+    const QString strPath = ChooseDataFile(m_pMainFrame.get(), QString::fromUtf8(pszTitle),
+                                           QString::fromStdString(m_core.GetDataPath()));
+    if (!strPath.isEmpty())
+        docTemplate.OpenDocumentFile(m_pMainFrame->MdiArea(), strPath);
+}
+
+// The New command offers the three kinds of window by their document names.
+void COrvexApp::OnFileNew() {
+    QInputDialog dialog(m_pMainFrame.get());
+    dialog.setWindowTitle(QStringLiteral("Nowy"));
+    dialog.setLabelText(QStringLiteral("&Nowy:"));
+    QStringList names;
+    for (const auto& pTemplate : m_templates)
+        names << pTemplate->DocName();
+    dialog.setComboBoxItems(names);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Anuluj"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    switch (names.indexOf(dialog.textValue())) {
+    case TEMPLATE_DATA:
+        OnNewLiveWindow();
+        break;
+    case TEMPLATE_GRAPH:
+        OnNewGraph();
+        break;
+    case TEMPLATE_REPORT:
+        OnNewReport();
+        break;
+    default:
+        break;
+    }
+}
+
+void COrvexApp::OnShowLog() {
+    m_pLogViewer->ShowLog();
+}
+
+void COrvexApp::OnAppAbout() {
+    CAboutBox(m_pMainFrame.get()).exec();
+}
+
+void COrvexApp::OnShowPromo() {
+    CPromoDlg(m_pMainFrame.get()).exec();
+}
+
+void COrvexApp::OnHelp() {
+    m_pHelpWindow->show();
+    m_pHelpWindow->raise();
+    m_pHelpWindow->activateWindow();
+}
+
+int COrvexApp::ExitInstance(int nExitCode) {
+    if (m_bExited)
+        return nExitCode;
+    m_bExited = true;
+    if (m_pMainFrame) {
+        m_pMainFrame->MdiArea()->closeAllSubWindows();
+        m_pMainFrame->hide();
+    }
+    m_session.Exit();
+    if (const int nError = m_core.SaveConfiguration())
+        ShowError(nullptr, QString::fromStdString(ConfigSaveMessage(m_strConfigPath, nError)));
+    return nExitCode;
 }
 
 void COrvexApp::OnTerminationSignal() {
     if (m_signals.Take() == 0)
         return;
-    // The same road as the user closing the main window, so nothing is skipped.
+    m_bTerminating = true;
+    // The same road as "&Wyjście"; before the main frame exists, the start-up ends early.
     if (m_pMainFrame)
         m_pMainFrame->close();
-    quit();
+    else
+        quit();
 }

@@ -1,9 +1,11 @@
+#include "app/Config.h"
 #include "app/TerminationSignals.h"
 #include "ui/OrvexApp.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,7 +59,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvex: termination signals not watched: %s\n", std::strerror(error));
 
     COrvexApp app(argc, argv, terminationSignals);
-    if (!app.InitInstance())
+    const std::string strConfig = LocateConfigFile();
+    if (strConfig.empty()) {
+        std::fputs("orvex: no folder for orvexcfg.ini: the program's folder is not writable "
+                   "and neither XDG_CONFIG_HOME nor HOME names another\n",
+                   stderr);
         return 1;
-    return app.exec();
+    }
+    const int nExitCode = app.InitInstance(strConfig) ? app.exec() : 1;
+    return app.ExitInstance(nExitCode);
 }

@@ -1,0 +1,70 @@
+// Not a test: starts the desktop program on a configuration, lets it run for a few seconds
+// and draws its main window, its menu and its help window into PNG files for a person to
+// look at. Usage: ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS] (run offscreen, also with
+// QT_SCALE_FACTOR=2).
+#include "app/TerminationSignals.h"
+#include "ui/HelpWindow.h"
+#include "ui/MainFrame.h"
+#include "ui/OrvexApp.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Save(QWidget& window, const QString& strFolder, const char* pszName) {
+    const QString strPath = QDir(strFolder).filePath(QString::fromLatin1(pszName) + ".png");
+    if (window.grab().save(strPath))
+        std::printf("%s\n", qPrintable(strPath));
+    else
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(strPath));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s ORVEXCFG.INI FOLDER [SECONDS]\n", argv[0]);
+        return 2;
+    }
+    CTerminationSignals terminationSignals;
+    terminationSignals.Install();
+    COrvexApp app(argc, argv, terminationSignals);
+    const QString strFolder = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(strFolder);
+    const int nSeconds = argc > 3 ? std::atoi(argv[3]) : 3;
+    // Message boxes of the start-up are drawn and answered, so that the start goes on.
+    QTimer boxes;
+    int nBox = 0;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Save(*pBox, strFolder, qPrintable(QStringLiteral("message-%1").arg(++nBox)));
+            pBox->accept();
+        }
+    });
+    boxes.start(200);
+    if (!app.InitInstance(argv[1]))
+        return app.ExitInstance(1);
+    CMainFrame& frame = *app.MainFrame();
+    // Without a window manager nothing maximises the frame: give it a screen's size, and a
+    // live window made in a frame of that size.
+    frame.resize(1280, 960);
+    frame.MdiArea()->closeAllSubWindows();
+    frame.OnCommand(32772);
+    QTimer::singleShot(nSeconds * 1000, [&] {
+        Save(frame, strFolder, "main-frame");
+        frame.Menu()->popup(frame.mapToGlobal(QPoint(0, 0)));
+        Save(*frame.Menu(), strFolder, "main-menu");
+        frame.Menu()->hide();
+        frame.OnCommand(57670);
+        Save(*app.HelpWindow(), strFolder, "help-window");
+        frame.close();
+    });
+    return app.ExitInstance(app.exec());
+}

@@ -1,0 +1,333 @@
+// The desktop program as a whole: start-up in its order, the main frame's menus, commands and
+// log warning, and exit in its order, also on a termination signal.
+
+#include "ui/OrvexApp.h"
+
+#include "DialogTesting.h"
+#include "PseudoTerminal.h"
+#include "about/PromoDlg.h"
+#include "app/ConcentratorList.h"
+#include "app/ConfigDlg.h"
+#include "app/EventLogDlg.h"
+#include "app/OptionsDlg.h"
+#include "app/TerminationSignals.h"
+#include "ui/Commands.h"
+#include "ui/DataChildFrame.h"
+#include "ui/DataView.h"
+#include "ui/HelpWindow.h"
+#include "ui/LogStatusBar.h"
+#include "ui/MainFrame.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A COrvexApp on the offscreen platform with its termination signals watched.
+class CAppUnderTest {
+public:
+    CAppUnderTest() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        EXPECT_EQ(m_signals.Install(), 0);
+        m_pApp = std::make_unique<COrvexApp>(m_argc, m_argv, m_signals);
+    }
+    COrvexApp& operator*() { return *m_pApp; }
+    COrvexApp* operator->() { return m_pApp.get(); }
+
+private:
+    CTerminationSignals m_signals;
+    int m_argc = 1;
+    char m_name[8] = "orvex";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<COrvexApp> m_pApp;
+};
+
+// A configuration made before: data in the folder's "data", the promotion window off, and
+// the given ports declared on the given devices.
+std::string WriteConfiguration(const CTempFolder& folder,
+                               const std::vector<std::pair<int, std::string>>& ports) {
+    std::string strIni = "[GLOBAL]\r\nPath=" + folder / "data" +
+                         "\r\nLog=0\r\nKamso=1\r\nLogPeriod=60\r\nValid=Ok\r\n";
+    for (const auto& [nPort, strDevice] : ports) {
+        const std::string strPort = "COM" + std::to_string(nPort);
+        strIni += "[" + strPort + "]\r\n" + strPort + "=1\r\n" + strPort + "-Name=Hala " +
+                  std::to_string(nPort) + "\r\n" + strPort + "-Device=" + strDevice + "\r\n";
+    }
+    const std::string strPath = folder / "orvexcfg.ini";
+    WriteBytes(strPath, strIni);
+    return strPath;
+}
+
+std::vector<CChildFrame*> Children(CMainFrame& frame) {
+    std::vector<CChildFrame*> children;
+    for (QMdiSubWindow* pWindow : frame.MdiArea()->subWindowList())
+        children.push_back(qobject_cast<CChildFrame*>(pWindow));
+    return children;
+}
+
+QStringList MenuTexts(const QMenu* pMenu) {
+    QStringList texts;
+    for (const QAction* pAction : pMenu->actions())
+        texts << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+    return texts;
+}
+
+// The last line of a file of CR LF lines, without its line end.
+std::string LastLine(const std::string& strText) {
+    const std::string strBody = strText.substr(0, strText.size() - 2);
+    return strBody.substr(strBody.rfind("\r\n") + 2);
+}
+
+std::int64_t ModificationNs(const std::string& strPath) {
+    struct stat st {};
+    stat(strPath.c_str(), &st);
+    return std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+TEST(COrvexApp, FirstStartAsksForTheSettingsThenOpensTheMainWindowAndTheNextStartDoesNot) {
+    CTempFolder folder;
+    CHomeFolder home(folder / "anna");
+    const std::string strIni = folder / "orvexcfg.ini";
+    const std::string strMissing = folder / "no-such-adapter";
+    {
+        CAppUnderTest app;
+        CModalDriver driver;
+        driver
+            .On<COptionsDlg>([](COptionsDlg* pDlg) {
+                EXPECT_FALSE(Control<QPushButton>(pDlg, 2)->isEnabled());
+                Press(Control<QPushButton>(pDlg, 1));
+            })
+            .On<CConfigDlg>([&](CConfigDlg* pDlg) {
+                EXPECT_FALSE(Control<QPushButton>(pDlg, 2)->isEnabled());
+                Toggle(Control<QCheckBox>(pDlg, IDC_PORT_CHECK_BASE + 4)); // COM3
+                Type(Control<QLineEdit>(pDlg, IDC_PORT_NAME_BASE + 4), "Chłodnia");
+                Type(Control<QComboBox>(pDlg, IDC_PORT_DEVICE_BASE + 2)->lineEdit(),
+                     QString::fromStdString(strMissing));
+                Press(Control<QPushButton>(pDlg, 1));
+            })
+            .On<CPromoDlg>([](CPromoDlg* pDlg) { pDlg->accept(); });
+        bool bStarted = false;
+        driver.Run([&] { bStarted = app->InitInstance(strIni); });
+        ASSERT_TRUE(bStarted);
+        EXPECT_TRUE(driver.AllStepsRan());
+        // The port that cannot be opened is reported and the start goes on.
+        ASSERT_EQ(driver.Messages().size(), 1u);
+        EXPECT_TRUE(driver.Messages()[0].strText.startsWith(
+            QStringLiteral("Brak dostępu do portu szeregowego COM3")));
+        EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::Critical);
+
+        CMainFrame* pFrame = app->MainFrame();
+        ASSERT_NE(pFrame, nullptr);
+        EXPECT_TRUE(pFrame->isVisible());
+        EXPECT_TRUE(pFrame->isMaximized());
+        const std::vector<CChildFrame*> children = Children(*pFrame);
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_NE(qobject_cast<CDataChildFrame*>(children[0]), nullptr);
+        EXPECT_EQ(pFrame->MenuId(), IDR_DATA);
+
+        pFrame->OnCommand(ID_APP_EXIT);
+        EXPECT_FALSE(pFrame->isVisible());
+        app->ExitInstance(0);
+    }
+    const std::string strLog = ReadBytes(folder / "anna/orvex/raport.log");
+    EXPECT_NE(strLog.find("Uruchomienie programu"), std::string::npos);
+    EXPECT_NE(LastLine(strLog).find("Zamkni\xea"
+                                    "cie programu"),
+              std::string::npos);
+    const std::string strSaved = ReadBytes(strIni);
+    EXPECT_NE(strSaved.find("Valid=Ok"), std::string::npos);
+    EXPECT_NE(strSaved.find("COM3-Name=Ch\xb3odnia"), std::string::npos);
+
+    // The next start goes straight on: only the promotion window (still switched on).
+    CAppUnderTest app;
+    CModalDriver driver;
+    driver.On<CPromoDlg>([](CPromoDlg* pDlg) { pDlg->accept(); });
+    driver.Run([&] { EXPECT_TRUE(app->InitInstance(strIni)); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_EQ(driver.Messages().size(), 1u);
+    app->ExitInstance(0);
+}
+
+TEST(COrvexApp, WithoutConcentratorsTheLiveWindowHasNoTabsAndNoNewOneCanBeOpened) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    const std::vector<CChildFrame*> children = Children(frame);
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(static_cast<CDataChildFrame*>(children[0])->View()->Tabs()->count(), 0);
+    EXPECT_FALSE(frame.Action(ID_NEW_LIVE_WINDOW)->isEnabled());
+    EXPECT_TRUE(frame.Action(ID_NEW_GRAPH)->isEnabled());
+    frame.OnCommand(ID_NEW_LIVE_WINDOW);
+    EXPECT_EQ(Children(frame).size(), 1u);
+}
+
+TEST(COrvexApp, EachNewLiveWindowCommandOpensAWindowWithATabPerConcentrator) {
+    CTempFolder folder;
+    CPseudoTerminal pty;
+    ASSERT_EQ(pty.Open(), 0);
+    const std::string strIni = WriteConfiguration(folder, {{2, pty.SlavePath()}});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    ASSERT_TRUE(frame.Action(ID_NEW_LIVE_WINDOW)->isEnabled());
+    frame.OnCommand(ID_NEW_LIVE_WINDOW);
+    QCoreApplication::sendPostedEvents(); // the windows' first refresh
+    const std::vector<CChildFrame*> children = Children(frame);
+    ASSERT_EQ(children.size(), 2u);
+    for (CChildFrame* pChild : children) {
+        const QTabBar* pTabs = static_cast<CDataChildFrame*>(pChild)->View()->Tabs();
+        ASSERT_EQ(pTabs->count(), 1);
+        EXPECT_EQ(pTabs->tabText(0), "Hala 2");
+        // Nothing answers on the terminal.
+        EXPECT_EQ(pChild->GetDocument()->GetTitle(), "Hala 2: brak komunikacji");
+    }
+    EXPECT_EQ(frame.windowTitle(), "Orvex - Hala 2: brak komunikacji");
+    app->ExitInstance(0);
+}
+
+TEST(COrvexApp, TheMenuFollowsTheActiveWindow) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    ASSERT_EQ(frame.MenuId(), IDR_DATA);
+    EXPECT_EQ(MenuTexts(frame.Menu()),
+              (QStringList{"&Konfiguracja ...", "&Opcje ...", "-", "Synchronizacja zegara ...",
+                           "Tryb rejestracji ...", "Nastawy alarmowe ...",
+                           "Kasowanie pamięci rejestracji ...", "Odczyt pamięci rejestracji ...",
+                           "-", "&Nowe okno", "&Zamknij okno", "-", "&Wyjście"}));
+    EXPECT_TRUE(frame.Action(ID_FILE_CLOSE)->isEnabled());
+
+    frame.OnCommand(ID_FILE_CLOSE);
+    EXPECT_TRUE(Children(frame).empty());
+    EXPECT_EQ(frame.MenuId(), IDR_MAINFRAME);
+    EXPECT_EQ(MenuTexts(frame.Menu()),
+              (QStringList{"&Konfiguracja ...", "&Opcje ...", "-", "&Nowe okno", "-", "&Wyjście"}));
+    EXPECT_FALSE(frame.Action(ID_FILE_CLOSE)->isEnabled());
+    EXPECT_EQ(frame.windowTitle(), "Orvex");
+    // Commands of windows that are not there are disabled; the toolbar shows them so.
+    for (const int nId : {ID_GRAPH_SETTINGS, ID_SAVE_REPORT, ID_FILE_PRINT, ID_SYNC_CLOCK})
+        EXPECT_FALSE(frame.Action(nId)->isEnabled()) << nId;
+    QStringList toolbar;
+    for (const QAction* pAction : frame.ToolBar()->actions())
+        toolbar << (pAction->isSeparator() ? QStringLiteral("-") : pAction->objectName());
+    EXPECT_EQ(toolbar, (QStringList{"32772", "32773", "32792", "-", "32774", "-", "32793", "-",
+                                    "57607", "-", "32796", "57664"}));
+}
+
+TEST(COrvexApp, TheLogWarningBlinksUntilTheViewerIsOpened) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    CLogStatusBar* pBar = frame.LogStatusBar();
+    EXPECT_EQ(pBar->LogPane()->objectName(), "101");
+    EXPECT_TRUE(pBar->LogPane()->text().isEmpty());
+
+    app->Core().LogWarning("Nie można otworzyć pliku");
+    std::vector<bool> shown;
+    for (int i = 0; i < 4; ++i) {
+        frame.OnLogTimer();
+        shown.push_back(pBar->IsPictureShown());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+    frame.OnLogTimer();
+    ASSERT_TRUE(pBar->IsPictureShown());
+
+    CModalDriver driver;
+    driver.On<CEventLogDlg>([](CEventLogDlg* pDlg) { pDlg->accept(); });
+    driver.Run([&] { frame.OnCommand(ID_SHOW_LOG); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    frame.OnLogTimer(); // the next tick, within a second
+    EXPECT_FALSE(pBar->IsPictureShown());
+    frame.OnLogTimer();
+    EXPECT_FALSE(pBar->IsPictureShown());
+    EXPECT_TRUE(pBar->LogPane()->text().isEmpty());
+}
+
+TEST(COrvexApp, GraphAndReportFirstAskForADataFileInTheDataFolder) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    for (const auto& [nId, pszTitle] :
+         {std::pair{ID_NEW_GRAPH, "Wykres: wybierz plik danych Orvex"},
+          std::pair{ID_NEW_REPORT, "Raport: wybierz plik danych Orvex"},
+          std::pair{ID_FILE_OPEN, "Wykres: wybierz plik danych Orvex"}}) {
+        CModalDriver driver;
+        driver.On<QFileDialog>([&](QFileDialog* pDlg) {
+            EXPECT_EQ(pDlg->windowTitle(), QString::fromUtf8(pszTitle));
+            EXPECT_EQ(pDlg->directory().absolutePath(), QString::fromStdString(folder / "data"));
+            EXPECT_EQ(pDlg->fileMode(), QFileDialog::ExistingFile);
+            EXPECT_EQ(pDlg->nameFilters().first(), "Plik danych Orvex (*.dat)");
+            pDlg->reject();
+        });
+        driver.Run([&] { app->MainFrame()->OnCommand(nId); });
+        EXPECT_TRUE(driver.AllStepsRan()) << nId;
+    }
+    EXPECT_EQ(Children(*app->MainFrame()).size(), 1u);
+}
+
+TEST(COrvexApp, HelpKeysOpenTheProgramsOwnHelpWindow) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    EXPECT_EQ(frame.Action(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+    frame.OnCommand(ID_HELP);
+    CHelpWindow* pHelp = app->HelpWindow();
+    EXPECT_TRUE(pHelp->isVisible());
+    EXPECT_TRUE(pHelp->Browser()->toPlainText().contains("koncentrator"));
+}
+
+// Exit closes the concentrators and writes the exit entry before orvexcfg.ini is rewritten;
+// SIGTERM, SIGINT and SIGHUP end the program by the same road.
+class COrvexAppSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(COrvexAppSignal, EndsTheProgramInOrder) {
+    CTempFolder folder;
+    CPseudoTerminal pty;
+    ASSERT_EQ(pty.Open(), 0);
+    const std::string strIni = WriteConfiguration(folder, {{1, pty.SlavePath()}});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    app->Core().m_config.SetString("GLOBAL", "LogPeriod", "30"); // so that it is rewritten
+    const int nSignal = GetParam();
+    QTimer::singleShot(0, [nSignal] { kill(getpid(), nSignal); });
+    const int nCode = app->exec();
+    EXPECT_FALSE(app->MainFrame()->isVisible());
+    EXPECT_TRUE(app->MainFrame()->MdiArea()->subWindowList().empty());
+    EXPECT_EQ(app->ExitInstance(nCode), 0);
+
+    EXPECT_EQ(app->Session().Concentrators().GetCount(), 0);
+    const std::string strLogPath = folder / "data/raport.log";
+    EXPECT_NE(LastLine(ReadBytes(strLogPath))
+                  .find("Zamkni\xea"
+                        "cie programu"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(strIni).find("LogPeriod=30"), std::string::npos);
+    EXPECT_LE(ModificationNs(strLogPath), ModificationNs(strIni));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, COrvexAppSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+} // namespace
