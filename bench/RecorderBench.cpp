@@ -81,6 +81,7 @@ BENCHMARK(BM_RecorderEightConcentratorsAt9600Baud)
     ->ArgNames({"settle_s", "measure_s", "unplugged"})
     ->Args({20, 30, 0})
     ->Args({20, 30, 4})
+    ->Args({20, 30, 8})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -17,11 +17,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
