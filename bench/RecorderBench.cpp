@@ -1,7 +1,9 @@
 // orvexd polling eight simulated concentrators at the real line speed: the recorder waits on
 // the lines and should use a small fraction of one core. Reports CPU seconds per minute of
 // polling, measured after a settling time in which the recorder writes the records already
-// in the memories (file work, not polling) and once over the whole run.
+// in the memories (file work, not polling) and once over the whole run. The third argument
+// is how many of the eight are unplugged for the whole run: the recorder keeps trying to
+// open their ports, and must not spend more than with all eight present.
 #include "RecorderProcess.h"
 #include "Simulator.h"
 #include "TestFiles.h"
@@ -46,6 +48,8 @@ void BM_RecorderEightConcentratorsAt9600Baud(benchmark::State& state) {
         }
         devices.push_back(setup.strLinkPath);
     }
+    for (int i = 0; i < state.range(2); ++i)
+        simulator.Concentrators()[static_cast<std::size_t>(i)]->Unplug();
     CRecorderProcess recorder(ORVEXD_PATH, folder.Path());
     WriteBytes(recorder.Config(), RecorderConfig(folder / "data", devices));
 
@@ -74,7 +78,10 @@ void BM_RecorderEightConcentratorsAt9600Baud(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecorderEightConcentratorsAt9600Baud)
-    ->Args({20, 30})
+    ->ArgNames({"settle_s", "measure_s", "unplugged"})
+    ->Args({20, 30, 0})
+    ->Args({20, 30, 4})
+    ->Args({20, 30, 8})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -235,12 +235,8 @@ bool CConcentratorSim::RunControl(CRequestReceiver& rx) {
     }
     for (const ControlRequest& request : requests) {
         if (request.bUnplug) {
-            if (m_pty.IsOpen())
-                CloseTerminal();
+            PullCable(request.replugAfter);
             rx = CRequestReceiver();
-            m_replugAt.reset();
-            if (request.replugAfter)
-                m_replugAt = Steady::now() + *request.replugAfter;
         } else {
             m_replugAt.reset();
             if (!m_pty.IsOpen())
@@ -253,6 +249,14 @@ bool CConcentratorSim::RunControl(CRequestReceiver& rx) {
         m_cvControl.notify_all();
     }
     return false;
+}
+
+void CConcentratorSim::PullCable(std::optional<std::chrono::milliseconds> replugAfter) {
+    if (m_pty.IsOpen())
+        CloseTerminal();
+    m_replugAt.reset();
+    if (replugAfter)
+        m_replugAt = Steady::now() + *replugAfter;
 }
 
 void CConcentratorSim::Serve() {
@@ -306,10 +310,13 @@ void CConcentratorSim::ReadRequests(CRequestReceiver& rx) {
     const ssize_t n = ::read(m_pty.MasterFd(), buffer, sizeof buffer);
     if (n <= 0)
         return;
-    for (ssize_t i = 0; i < n && !m_bInterrupt; ++i) {
+    // A request may pull the cable (fault unplug): what follows it is lost with the line.
+    for (ssize_t i = 0; i < n && !m_bInterrupt && m_pty.IsOpen(); ++i) {
         if (rx.Feed(buffer[i]) == CRequestReceiver::REQ_COMPLETE)
             Respond(rx.Request());
     }
+    if (!m_pty.IsOpen())
+        rx = CRequestReceiver();
 }
 
 void CConcentratorSim::ProcessTerminalEvents(CRequestReceiver& rx) {
@@ -337,11 +344,16 @@ void CConcentratorSim::ProcessTerminalEvents(CRequestReceiver& rx) {
     rx = CRequestReceiver();
 }
 
-std::optional<std::string> CConcentratorSim::BuildReply(const DeviceRequest& request,
-                                                        std::chrono::milliseconds& delay,
-                                                        bool& bPace, std::string& strTrace) {
+std::optional<std::string>
+CConcentratorSim::BuildReply(const DeviceRequest& request, std::chrono::milliseconds& delay,
+                             bool& bPace, std::string& strTrace, bool& bUnplug,
+                             std::optional<std::chrono::milliseconds>& replugAfter) {
     std::lock_guard lock(m_mutex);
     strTrace = "> " + std::string(1, request.code) + Printable(request.text);
+    if ((bUnplug = m_faults.TakeUnplug(request.code, replugAfter))) {
+        strTrace += "  (unplugged)";
+        return std::nullopt;
+    }
     if (m_faults.TakeSilence(Steady::now())) {
         strTrace += "  (silent)";
         return std::nullopt;
@@ -385,12 +397,17 @@ void CConcentratorSim::Respond(const DeviceRequest& request) {
     std::chrono::milliseconds delay{0};
     bool bPace = false;
     std::string strTrace;
-    const std::optional<std::string> frame = BuildReply(request, delay, bPace, strTrace);
+    bool bUnplug = false;
+    std::optional<std::chrono::milliseconds> replugAfter;
+    const std::optional<std::string> frame =
+        BuildReply(request, delay, bPace, strTrace, bUnplug, replugAfter);
     // Printed outside the lock: a stalled standard output must not hold the device.
     if (m_bTrace)
         PrintOut(m_strName + " " + strTrace);
     // ESC, code, text, ';', two digits and CR went over the line too.
     m_nLineBytes += request.text.size() + 6;
+    if (bUnplug)
+        PullCable(replugAfter);
     if (!frame)
         return;
     // At the real line speed the request itself took its bytes' time to arrive: the pseudo-

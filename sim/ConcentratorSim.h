@@ -88,9 +88,13 @@ private:
     void ReadRequests(CRequestReceiver& rx);
     void ProcessTerminalEvents(CRequestReceiver& rx);
     void Respond(const DeviceRequest& request);
+    // No reply (nullopt) for silence and for the request that pulls the cable (bUnplug, with
+    // when to plug in again).
     std::optional<std::string> BuildReply(const DeviceRequest& request,
                                           std::chrono::milliseconds& delay, bool& bPace,
-                                          std::string& strTrace);
+                                          std::string& strTrace, bool& bUnplug,
+                                          std::optional<std::chrono::milliseconds>& replugAfter);
+    void PullCable(std::optional<std::chrono::milliseconds> replugAfter);
     bool WaitInterrupted(Steady::time_point deadline);
     bool WriteBytes(const char* pData, std::size_t nLength);
     void WriteReply(const std::string& frame, bool bPace);

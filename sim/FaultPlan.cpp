@@ -14,6 +14,14 @@ bool CFaultPlan::TakeSilence(Clock::time_point now) {
     return Take(m_nSilentRequests);
 }
 
+bool CFaultPlan::TakeUnplug(char code, std::optional<std::chrono::milliseconds>& replugAfter) {
+    if (code == 0 || m_strUnplugCodes.find(code) == std::string::npos)
+        return false;
+    m_strUnplugCodes.clear();
+    replugAfter = m_replugAfter;
+    return true;
+}
+
 std::string CFaultPlan::Describe(Clock::time_point now) const {
     std::string text;
     auto add = [&text](const std::string& item) {
@@ -41,5 +49,11 @@ std::string CFaultPlan::Describe(Clock::time_point now) const {
         add("delay " + std::to_string(m_delay.count()) + " ms");
     if (m_bPacing)
         add("paced at 9600 baud");
+    if (!m_strUnplugCodes.empty()) {
+        add(std::string("unplug at the next ") +
+            (m_strUnplugCodes.find('U') != std::string::npos ? "memory" : "sweep") + " request" +
+            (m_replugAfter ? ", back after " + std::to_string(m_replugAfter->count()) + " ms"
+                           : ""));
+    }
     return text.empty() ? "none" : text;
 }

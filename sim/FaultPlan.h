@@ -1,10 +1,12 @@
 #pragma once
 // The faults a simulated concentrator shows on demand: silence, broken checksums, wrong
-// code letters, bad check words in memory records, a delay before replies and pacing at
-// the real line speed. Counts say how many requests or replies a fault takes; FAULT_ALWAYS
-// keeps it on until it is switched off. Not thread-safe; kept under its concentrator's lock.
+// code letters, bad check words in memory records, a delay before replies, pacing at the
+// real line speed, and an unplug when a request of a given kind arrives. Counts say how
+// many requests or replies a fault takes; FAULT_ALWAYS keeps it on until it is switched
+// off. Not thread-safe; kept under its concentrator's lock.
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 inline constexpr int FAULT_ALWAYS = -1;
@@ -21,6 +23,12 @@ public:
     void SetBadCheckWords(int nCount) { m_nBadCheckWords = nCount; }
     void SetDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     void SetPacing(bool bPacing) { m_bPacing = bPacing; }
+    // Pulls the cable when the next request whose code letter is in strCodes arrives (that
+    // request goes unanswered), and plugs it in again after replugAfter when given.
+    void UnplugAt(std::string strCodes, std::optional<std::chrono::milliseconds> replugAfter) {
+        m_strUnplugCodes = std::move(strCodes);
+        m_replugAfter = replugAfter;
+    }
     void Clear() { *this = CFaultPlan(); }
 
     // One decision per request or reply; each takes one from its count.
@@ -28,6 +36,8 @@ public:
     bool TakeBrokenChecksum() { return Take(m_nBrokenChecksums); }
     bool TakeWrongCode() { return Take(m_nWrongCodes); }
     bool TakeBadCheckWord() { return Take(m_nBadCheckWords); }
+    // True once, for the request that pulls the cable; replugAfter then says when it comes back.
+    bool TakeUnplug(char code, std::optional<std::chrono::milliseconds>& replugAfter);
     std::chrono::milliseconds Delay() const { return m_delay; }
     bool Pacing() const { return m_bPacing; }
 
@@ -44,4 +54,6 @@ private:
     int m_nBadCheckWords = 0;
     std::chrono::milliseconds m_delay{0};
     bool m_bPacing = false;
+    std::string m_strUnplugCodes;
+    std::optional<std::chrono::milliseconds> m_replugAfter;
 };

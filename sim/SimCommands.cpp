@@ -76,6 +76,11 @@ FAULTS:
   check-word N|on|off       a bad check word in memory records (get_log_record)
   delay TIME                wait before every reply (200 is 200 ms; 0 ends it)
   pace on|off               send replies at the real 9600 baud, 1.04 ms a byte
+  unplug sweep|memory [TIME]
+                            pull the cable when the next request of a sweep over the
+                            inputs (get_data) or of a memory download (get_log_record)
+                            arrives, leaving it unanswered; with a time, plug in again
+                            after it (on the command line: --fault unplug,memory,3s)
   clear                     end every fault
 
 STANDARD INPUT. One command a line. A command goes to the first concentrator unless the
@@ -101,7 +106,10 @@ line starts with @N (the Nth concentrator, from 1), @NAME (the link's file name,
   fault FAULT [ARGUMENT]    inject a fault (see FAULTS)
   unplug [TIME]             close the terminal and remove the link, as if the cable were
                             pulled; with a time, plug in again after it
-  replug                    plug in again: a new terminal behind the same link
+  replug                    plug in again: a new terminal behind the same link. For
+                            another concentrator behind the same port (adapters that
+                            swapped their names), give it another serial number while
+                            it is unplugged: unplug, serial 5099, replug
   list                      the concentrators and their terminals
   time-scale N              change the pace of simulated time
   skip TIME                 move simulated time forward at once (10m, 2h, 3d); the
@@ -561,6 +569,26 @@ bool ApplyFaultWords(const std::vector<std::string>& words, std::size_t first, C
         faults.Clear();
         return true;
     }
+    if (fault == "unplug" && (n == 2 || n == 3)) {
+        std::optional<std::chrono::milliseconds> replugAfter;
+        std::int64_t nMillis;
+        if (n == 3) {
+            if (!ParseDuration(words[first + 2], 1000, nMillis)) {
+                strError = "'" + words[first + 2] + "' is not a time, for example 3s";
+                return false;
+            }
+            replugAfter = std::chrono::milliseconds(nMillis);
+        }
+        if (argument == "sweep" || argument == "memory") {
+            const std::string codes =
+                argument == "sweep" ? std::string{CMD_GET_DATA_HUMIDITY, CMD_GET_DATA_PRESSURE}
+                                    : std::string{CMD_GET_LOG_RECORD};
+            faults.UnplugAt(codes, replugAfter);
+            return true;
+        }
+        strError = "'" + argument + "' is not a kind of request to unplug at: sweep or memory";
+        return false;
+    }
     if (n != 2) {
         strError = fault.empty() ? "a fault needs a name (see orvex-sim --help)"
                                  : "the fault '" + fault + "' takes one argument";
@@ -604,7 +632,7 @@ bool ApplyFaultWords(const std::vector<std::string>& words, std::size_t first, C
     } else {
         strError = "'" + fault +
                    "' is not a fault: silent, checksum, code, check-word, delay, "
-                   "pace or clear";
+                   "pace, unplug or clear";
         return false;
     }
     strError = "'" + argument + "' does not fit the fault '" + fault + "' (see orvex-sim --help)";

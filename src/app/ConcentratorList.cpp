@@ -5,14 +5,15 @@
 #include <new>
 
 LinkStatus CConcentratorList::Add(IRecordingContext& context, const std::string& strPortName,
-                                  const PortConfig& port) {
+                                  const PortConfig& port, IConcentratorObserver* pObserver) {
     std::unique_ptr<CConcentrator> pConcentrator(new (std::nothrow) CConcentrator);
     std::unique_ptr<CDataFileWriter> pWriter(new (std::nothrow) CDataFileWriter);
     if (!pConcentrator || !pWriter)
         return {LS_NO_MEMORY, 0};
+    pConcentrator->SetObserver(pObserver);
     const LinkStatus status = pConcentrator->Start(context, std::move(pWriter), port.strName,
                                                    port.strInputNames, strPortName, port.strDevice);
-    if (status.code == LS_OK)
+    if (pConcentrator->IsStarted())
         m_concentrators.push_back(std::move(pConcentrator));
     return status;
 }

@@ -19,10 +19,13 @@ public:
     CConcentratorList(const CConcentratorList&) = delete;
     CConcentratorList& operator=(const CConcentratorList&) = delete;
 
-    // Creates a concentrator and starts it on the port's device; only one that started with
-    // LS_OK joins the list. LS_NO_MEMORY when the object cannot be made.
+    // Creates a concentrator and starts it on the port's device, its connection's events
+    // told to pObserver (none when null), and returns the status for the caller to report.
+    // One that started joins the list: with LS_OK, and with LS_PORT_ERROR too, for a device
+    // that could not be opened (the concentrator opens it once it is there). LS_NO_MEMORY
+    // when the object cannot be made.
     LinkStatus Add(IRecordingContext& context, const std::string& strPortName,
-                   const PortConfig& port);
+                   const PortConfig& port, IConcentratorObserver* pObserver = nullptr);
     // None past the end.
     CConcentrator* GetAt(int nIndex) const;
     int GetCount() const { return static_cast<int>(m_concentrators.size()); }

@@ -5,6 +5,8 @@
 #include "app/RecordingSession.h"
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
+#include "protocol/Concentrator.h"
+#include "protocol/ConcentratorObserver.h"
 
 #include <cerrno>
 #include <clocale>
@@ -25,7 +27,11 @@ constexpr char RECORDER_USAGE[] =
     "exit and warning entries. orvexcfg.ini is the one beside the program, or\n"
     "~/.config/orvex/orvexcfg.ini when that folder is not writable; make the first\n"
     "configuration with the desktop program. SIGTERM, SIGINT or SIGHUP end the recording\n"
-    "in order. Messages go to standard error.\n";
+    "in order. Messages go to standard error, one a line: a port opened, lost (and why) and\n"
+    "back, another concentrator answering on a port, the start and end of the download of\n"
+    "a concentrator's memory, and every warning written to raport.log. A port that is\n"
+    "missing or fails is opened again, first after 1 s, then with a pause that grows to\n"
+    "30 s.\n";
 
 // Standard error, one message per line: a text made for a message box holds CR LF between
 // its lines, which become lines of their own. Handed to stdio in one call, so lines of
@@ -55,6 +61,35 @@ void EchoWarning(std::string_view strText) {
         line += c == '\r' || c == '\n' ? ' ' : c;
     PrintLines(line);
 }
+
+// The concentrators' connection events, one line each, for the journal. Called on their
+// acquisition threads; each line goes out in one call.
+class CStderrObserver : public IConcentratorObserver {
+public:
+    void OnPortOpened(const CConcentrator& c) override {
+        Print(c, "port " + c.Device() + " otwarty");
+    }
+    void OnCommunicationLost(const CConcentrator& c, const LossReason& reason) override {
+        Print(c, "łączność utracona: " + LossReasonText(reason));
+    }
+    void OnCommunicationBack(const CConcentrator& c) override { Print(c, "łączność przywrócona"); }
+    void OnIdentityMismatch(const CConcentrator& c, int nKnown, int nFound) override {
+        Print(c, "na " + c.Device() + " koncentrator " + SerialNumberText(nFound) + " zamiast " +
+                     SerialNumberText(nKnown) + "; jego dane nie są zapisywane");
+    }
+    void OnCatchUpBegin(const CConcentrator& c) override {
+        Print(c, "odczyt pamięci koncentratora rozpoczęty");
+    }
+    void OnCatchUpEnd(const CConcentrator& c, int nRecords) override {
+        Print(c, "odczyt pamięci koncentratora zakończony, nowych rekordów: " +
+                     std::to_string(nRecords));
+    }
+
+private:
+    static void Print(const CConcentrator& c, const std::string& strEvent) {
+        PrintLines(c.PortName() + " \"" + c.Name() + "\": " + strEvent);
+    }
+};
 
 // Waits until a termination signal arrives.
 void WaitForTermination(CTerminationSignals& signals) {
@@ -94,6 +129,8 @@ int main(int argc, char** argv) {
 
     CAppCore core;
     CStderrMessages messages;
+    // Before the session, which closes the concentrators that tell it their events.
+    CStderrObserver observer;
     CRecordingSession session(core, messages);
     // The recorder only reads the configuration: when it refuses to run, it leaves no file
     // and no folder behind.
@@ -126,6 +163,7 @@ int main(int argc, char** argv) {
     core.SetWarningSink(EchoWarning);
     session.CheckDataFolder();
     session.OpenEventLog();
+    session.SetConcentratorObserver(&observer);
     session.OpenConcentrators();
 
     WaitForTermination(signals);

@@ -44,12 +44,14 @@ void CRecordingSession::OpenConcentrators() {
         if (!port.bDeclared)
             continue;
         const std::string strPortName = PortName(nPort);
-        ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port), strPortName);
+        ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, m_pObserver), strPortName,
+                         port.strDevice);
     }
 }
 
-bool CRecordingSession::ReportOpenStatus(LinkStatus status, const std::string& strPortName) {
-    const std::string strMessage = OpenStatusMessage(status, strPortName);
+bool CRecordingSession::ReportOpenStatus(LinkStatus status, const std::string& strPortName,
+                                         const std::string& strDevice) {
+    const std::string strMessage = OpenStatusMessage(status, strPortName, strDevice);
     if (!strMessage.empty())
         m_messages.Show(IStartupMessages::MSG_ERROR, strMessage);
     return status.code == LS_OK;

@@ -43,11 +43,15 @@ public:
     // (an empty "Path") no log is tried, and nothing is shown beyond the folder check's
     // message.
     bool OpenEventLog();
+    // Who hears of the concentrators' connection events; before OpenConcentrators.
+    void SetConcentratorObserver(IConcentratorObserver* pObserver) { m_pObserver = pObserver; }
     // Opens a concentrator on every declared port, COM1 to COM8 in order, reporting each
-    // that fails and going on with the next.
+    // that fails and going on with the next. One whose device cannot be opened is reported
+    // and kept: it opens the device once it is there.
     void OpenConcentrators();
-    // Shows the message for a concentrator's opening status; true for LS_OK.
-    bool ReportOpenStatus(LinkStatus status, const std::string& strPortName);
+    // Shows the message for a concentrator's opening status on strDevice; true for LS_OK.
+    bool ReportOpenStatus(LinkStatus status, const std::string& strPortName,
+                          const std::string& strDevice);
     // Closes every concentrator, writes the exit entry and closes the event log. Once.
     void Exit();
 
@@ -56,6 +60,7 @@ public:
 private:
     CAppCore& m_core;
     IStartupMessages& m_messages;
+    IConcentratorObserver* m_pObserver = nullptr;
     CConcentratorList m_concentrators;
     bool m_bExited = false;
 };

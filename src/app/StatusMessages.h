@@ -6,8 +6,27 @@
 
 #include <string>
 
-// The message for opening the concentrator on strPortName ("COM3"); empty for none.
-std::string OpenStatusMessage(LinkStatus status, const std::string& strPortName);
+// The message for opening the concentrator on strPortName ("COM3"), whose device is strDevice;
+// empty for none. A port that cannot be opened gets a second line (CR LF between the two, for
+// a message box) that says why and what to do (PortOpenAdvice).
+std::string OpenStatusMessage(LinkStatus status, const std::string& strPortName,
+                              const std::string& strDevice);
+
+// What the user's access to a device depends on: who the user is, which group owns the
+// device, and whether the user belongs to it.
+struct PortAccess {
+    enum Membership { NOT_MEMBER, MEMBER_SINCE_LOGIN, MEMBER };
+    std::string strUser;
+    std::string strGroup; // "dialout" when it cannot be told
+    Membership membership = NOT_MEMBER;
+};
+// Looks the facts up for strDevice and this process.
+PortAccess LookUpPortAccess(const std::string& strDevice);
+// Why opening strDevice of the port strPortName failed with the errno value nError, and what
+// to do, in one line: no access (with the group to join and the command that adds the user),
+// a port in use by another program, or no such device.
+std::string PortOpenAdvice(int nError, const std::string& strPortName, const std::string& strDevice,
+                           const PortAccess& access);
 // The message after a device operation; empty for none.
 std::string LinkStatusMessage(LinkStatus status);
 // The message when orvexcfg.ini at strPath could not be written: the path and the system's

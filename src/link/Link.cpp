@@ -167,8 +167,7 @@ LinkStatus CLink::StartReader() {
 
 LinkStatus CLink::StopReader() {
     StopWorker();
-    if (m_reader.joinable())
-        m_reader.join();
+    JoinReader();
     return {LS_OK, 0};
 }
 
@@ -221,19 +220,58 @@ bool CLink::BeginAttempt(CLinkRequest& request) {
     // A StopWorker that came after the worker's stop check but before the request became
     // current found nothing to end. It stores the stopping flag before it looks for the
     // current request, and the worker makes the request current before it gets here, so one
-    // of the two always sees the other: the request never goes out on a closed port.
+    // of the two always sees the other: the request never goes out on a closed port. A
+    // failing line is seen the same way (FailLine).
     if (m_bStopping.load()) {
         PostStatus(&request, {LS_CLOSED, 0});
         return false;
     }
-    // Under the completion lock, so that an outcome posted meanwhile (the link closing, for
-    // one) is either seen here or sets the event after it was reset: never lost.
-    std::lock_guard lock(m_completionLock);
-    if (request.m_bCompleted)
-        return false;
-    request.m_evAnswered.Reset();
-    return true;
+    LinkStatus failure;
+    {
+        // Under the completion lock, so that an outcome posted meanwhile (the link closing,
+        // for one) is either seen here or sets the event after it was reset: never lost.
+        std::lock_guard lock(m_completionLock);
+        if (request.m_bCompleted)
+            return false;
+        failure = m_lineFailure;
+        if (failure.code == LS_OK) {
+            request.m_evAnswered.Reset();
+            return true;
+        }
+    }
+    PostStatus(&request, failure);
+    return false;
 }
+
+LinkStatus CLink::LineFailure() const {
+    std::lock_guard lock(m_completionLock);
+    return m_lineFailure;
+}
+
+void CLink::FailLine(LinkStatus status) {
+    // The failure first, then the request on the line: a request that becomes current after
+    // this looks at the failure before it goes out (BeginAttempt), and one that is current
+    // already is found here.
+    {
+        std::lock_guard lock(m_completionLock);
+        m_lineFailure = status;
+    }
+    std::lock_guard current(m_currentLock);
+    if (m_pCurrent)
+        PostStatus(m_pCurrent, status);
+}
+
+void CLink::RestoreLine() {
+    std::lock_guard lock(m_completionLock);
+    m_lineFailure = {LS_OK, 0};
+}
+
+void CLink::JoinReader() {
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void CLink::ReaderEnded(LinkStatus) {}
 
 bool CLink::RepeatRequested(CLinkRequest& request) {
     std::lock_guard lock(m_completionLock);
@@ -244,8 +282,11 @@ void CLink::ReaderThread() {
     for (;;) {
         const char* pData = nullptr;
         std::size_t nLength = 0;
-        if (ReadFrame(pData, nLength).code != LS_OK)
+        const LinkStatus status = ReadFrame(pData, nLength);
+        if (status.code != LS_OK) {
+            ReaderEnded(status);
             return;
+        }
         if (nLength != 0)
             Dispatch(pData, nLength);
     }

@@ -4,11 +4,14 @@
 // number of attempts, and a reader thread turns incoming bytes into frames and hands each to
 // the request in progress. Every outcome reaches the caller through the request's status ring.
 //
+// When the line fails (the device is gone), the reader ends and every request, the one on the
+// line and each later one, ends at once with the failure instead of waiting out its attempts,
+// until the owner opens the line again.
+//
 // Threads: Submit, NextStatus and Cancel are called by caller threads (several may share one
-// link); StartWorker/StopWorker/StartReader/StopReader by the owner of the link. Locks, in
-// the order they may be nested: submit lock before queue-write lock and before completion
-// lock; current-request lock before completion lock; completion lock before a request's
-// ring-write lock.
+// link); StartWorker/StopWorker/StartReader/StopReader/JoinReader by the owner of the link. Locks,
+// in the order they may be nested: submit lock before queue-write lock and before completion lock;
+// current-request lock before completion lock; completion lock before a request's ring-write lock.
 
 #include "link/LinkRequest.h"
 #include "link/LinkStatus.h"
@@ -59,7 +62,20 @@ public:
     // so the port must be closed first.
     LinkStatus StopReader();
 
+    // LS_OK while the line works; otherwise the status every request now ends with.
+    LinkStatus LineFailure() const;
+
 protected:
+    // Marks the line failed with status and ends the request on the line with it. Any thread.
+    void FailLine(LinkStatus status);
+    // The line works again: requests go out on it. Owner, before the reader starts again.
+    void RestoreLine();
+    // Waits for a reader that has ended (or is being ended by a closed port) to leave.
+    void JoinReader();
+    // Called on the reader thread when a read fails, just before the reader ends. This link
+    // lets the line be.
+    virtual void ReaderEnded(LinkStatus status);
+
     // The request the worker is working on; under m_currentLock.
     std::mutex m_currentLock;
     CLinkRequest* m_pCurrent = nullptr;
@@ -73,7 +89,7 @@ private:
     void Enqueue(CLinkRequest* pRequest);
 
     std::thread m_worker;
-    std::mutex m_completionLock;
+    mutable std::mutex m_completionLock;
     std::mutex m_submitLock;
     // Set by StopWorker, cleared by StartWorker; read by Submit and the worker.
     std::atomic<bool> m_bStopping{false};
@@ -87,4 +103,6 @@ private:
     std::optional<CSemaphore> m_semQueued;
 
     std::thread m_reader;
+    // LS_OK, or the failure of the line; under m_completionLock.
+    LinkStatus m_lineFailure;
 };

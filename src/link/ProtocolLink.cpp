@@ -13,6 +13,20 @@ LinkStatus CProtocolLink::OpenLink(const char* pszDevice) {
     return status;
 }
 
+LinkStatus CProtocolLink::OpenLinkWithoutPort(LinkStatus failure) {
+    m_receiver.Reset();
+    const LinkStatus status = OpenWithoutPort(failure);
+    if (status.code == LS_OK)
+        m_bOpened = true;
+    return status;
+}
+
+LinkStatus CProtocolLink::ReopenPort(const char* pszDevice) {
+    // The reader has left; it starts again only after this.
+    m_receiver.Reset();
+    return CSerialLink::ReopenPort(pszDevice);
+}
+
 LinkStatus CProtocolLink::Close() {
     if (m_bOpened) {
         CSerialLink::Close();

@@ -16,6 +16,11 @@ public:
 
     // Opens the device at 9600 baud with a fresh frame receiver.
     LinkStatus OpenLink(const char* pszDevice);
+    // Opens the link without its device, which could not be opened (see OpenWithoutPort).
+    LinkStatus OpenLinkWithoutPort(LinkStatus failure);
+    // Opens the device again with a fresh frame receiver: half a frame from the old line
+    // must not join the first reply of the new one.
+    LinkStatus ReopenPort(const char* pszDevice) override;
     bool IsOpened() const { return m_bOpened; }
 
     // Called by send handlers on the worker thread. Tells the receiver whether the reply

@@ -1,5 +1,7 @@
 #include "link/SerialLink.h"
 
+#include <cerrno>
+
 CSerialLink::~CSerialLink() {
     CSerialLink::Close();
 }
@@ -34,6 +36,7 @@ LinkStatus CSerialLink::Dispatch(const char*, std::size_t) {
 LinkStatus CSerialLink::Open(const char* pszDevice, int /*nBaudRate*/) {
     // Before the reader starts: from then on only the reader touches the receive buffer.
     m_nReceivedPos = m_nReceivedCount = 0;
+    RestoreLine();
     LinkStatus status = StartWorker();
     if (status.code != LS_OK)
         return status;
@@ -58,4 +61,42 @@ LinkStatus CSerialLink::Close() {
         m_bPortOpen = false;
     }
     return {LS_OK, 0};
+}
+
+LinkStatus CSerialLink::OpenWithoutPort(LinkStatus failure) {
+    LinkStatus status = StartWorker();
+    if (status.code != LS_OK)
+        return status;
+    FailLine(failure);
+    m_bPortOpen = true;
+    return {LS_OK, 0};
+}
+
+void CSerialLink::ReleasePort(LinkStatus failure) {
+    if (LineFailure().code == LS_OK)
+        FailLine(failure);
+    m_port.Close();
+    JoinReader();
+}
+
+LinkStatus CSerialLink::ReopenPort(const char* pszDevice) {
+    // The reader has left: this thread alone touches the receive buffer until it starts again.
+    m_nReceivedPos = m_nReceivedCount = 0;
+    if (int error = m_port.Open(pszDevice)) {
+        FailLine({LS_PORT_ERROR, error});
+        return {LS_PORT_ERROR, error};
+    }
+    RestoreLine();
+    const LinkStatus status = StartReader();
+    if (status.code != LS_OK) {
+        FailLine(status);
+        m_port.Close();
+    }
+    return status;
+}
+
+void CSerialLink::ReaderEnded(LinkStatus status) {
+    // ECANCELED: Close or ReleasePort woke the read; EBADF: the port was closed before it.
+    if (status.extra != ECANCELED && status.extra != EBADF)
+        FailLine(status);
 }

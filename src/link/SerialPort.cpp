@@ -20,6 +20,27 @@ void CloseQuietly(int& fd) {
 
 } // namespace
 
+PortProblem ClassifyPortError(int nError, bool bOpen) {
+    switch (nError) {
+    case ENOENT:
+    case ENOTDIR:
+        return PORT_MISSING;
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+        // The device node is there but nothing is behind it: gone while open, missing at open.
+        return bOpen ? PORT_MISSING : PORT_GONE;
+    case EACCES:
+    case EPERM:
+        return PORT_DENIED;
+    case EBUSY:
+    case EWOULDBLOCK: // flock: another program has the port
+        return PORT_BUSY;
+    default:
+        return PORT_OTHER;
+    }
+}
+
 int CSerialPort::Open(const char* pszDevice) {
     {
         std::lock_guard lock(m_mutex);

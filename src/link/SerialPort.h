@@ -11,6 +11,17 @@
 #include <cstddef>
 #include <mutex>
 
+// What an errno value from opening or reading a port says about the device.
+enum PortProblem {
+    PORT_MISSING, // no such device: an unplugged adapter, or a wrong device path
+    PORT_DENIED,  // the user may not open the device
+    PORT_BUSY,    // another program holds the port
+    PORT_GONE,    // the device went away while open (a read failed: hang-up, EIO, ENXIO, ENODEV)
+    PORT_OTHER
+};
+// bOpen: the error came from opening the port, else from reading it.
+PortProblem ClassifyPortError(int nError, bool bOpen);
+
 // The time one byte takes on the line: 10 bits at 9600 baud.
 inline constexpr std::chrono::microseconds SERIAL_BYTE_TIME{1042};
 

@@ -26,16 +26,78 @@ constexpr char ACQ_WARNING_CLOCK_BACK[] = "Błędna data w systemie - rekord nie
 
 } // namespace
 
-void CAcquisitionCycle::Run() {
+void CAcquisitionCycle::Run(bool bPortOpened) {
     if (m_request.Create().code != LS_OK)
         return;
     m_c.Readings().ResetIdentity();
+    if (bPortOpened) {
+        m_watch.PortOpened();
+    } else {
+        const LinkStatus failure = m_c.LineFailure();
+        // Reported at start with the start's own message.
+        m_watch.Lost({LOSS_PORT_UNAVAILABLE, failure.extra}, false);
+        LetPortGo(failure);
+    }
     for (;;) {
+        // Outside the cycle lock: a memory download waiting for it fails at once on a port
+        // that is down, and need not wait out the pause.
+        if (m_bPortDown) {
+            if (!OpenPortAgain())
+                break;
+            continue;
+        }
         std::lock_guard cycle(m_c.CycleLock());
         if (!Step())
             break;
     }
     m_request.Destroy();
+}
+
+void CAcquisitionCycle::PortFailed(LinkStatus failure) {
+    // Before anyone is told, so that whoever hears of it sees it in the readings too.
+    SetCommunicationLost();
+    m_watch.Lost({LOSS_DEVICE_GONE, failure.extra});
+    LetPortGo(failure);
+}
+
+void CAcquisitionCycle::LetPortGo(LinkStatus failure) {
+    SetCommunicationLost();
+    // At once, not after the pause: a replugged adapter gets its old device name back only
+    // when nobody holds the old one.
+    m_c.LetPortGo(failure);
+    m_bPortDown = true;
+}
+
+bool CAcquisitionCycle::OpenPortAgain() {
+    for (;;) {
+        m_watch.PauseBeforeReopen();
+        const LinkStatus status = m_c.OpenPortAgain();
+        if (status.code == LS_OK)
+            break;
+        if (status.code == LS_CLOSED)
+            return false;
+        m_watch.Lost({LOSS_PORT_UNAVAILABLE, status.extra});
+    }
+    m_bPortDown = false;
+    m_watch.PortOpened();
+    // Everything about the device is learnt again; the memory download goes on where it
+    // stood, so that no record is missed and none is written twice.
+    m_state = GetId;
+    m_nInput = 0;
+    m_bReopened = true;
+    return true;
+}
+
+bool CAcquisitionCycle::IdentityConfirmed(int nSerial) {
+    if (m_watch.CheckIdentity(nSerial)) {
+        m_confirmedVersion = m_c.Version();
+        m_watch.Answered();
+        return true;
+    }
+    // The live view keeps showing the concentrator that belongs here.
+    m_c.SetVersion(m_confirmedVersion);
+    LetPortGo({LS_NO_DEVICE, 0});
+    return false;
 }
 
 bool CAcquisitionCycle::Step() {
@@ -48,6 +110,8 @@ bool CAcquisitionCycle::Step() {
         return StepGetDate();
     case GetLogInterval:
         return StepGetLogInterval();
+    case GetLogIndex:
+        return StepGetLogIndex();
     case Choose:
         m_state = m_bToggle ? ReadMemory : GetData;
         m_bToggle = !m_bToggle;
@@ -66,13 +130,21 @@ CAcquisitionCycle::Outcome CAcquisitionCycle::WaitReply() {
         status = m_c.NextStatus(m_request);
     } while (status.code == LS_PROGRESS);
 
-    if (status.code == LS_OK)
+    if (status.code == LS_OK) {
+        m_watch.Answered();
         return REPLY_OK;
+    }
     if (status.code == LS_CLOSED)
         return REPLY_END;
+    if (status.code == LS_PORT_ERROR) {
+        PortFailed(status);
+        return REPLY_LOST;
+    }
     // Any other failure is a lost reply: the step is tried again. Only silence and broken
     // replies have spent time on the line; anything else would come straight back.
     SetCommunicationLost();
+    m_watch.Lost({status.code == LS_DATA_ERROR ? LOSS_BAD_REPLIES : LOSS_NO_ANSWER, 0});
+    m_watch.CheckLongLoss();
     if (status.code != LS_NO_RESPONSE && status.code != LS_DATA_ERROR)
         m_c.PauseUnlessClosing(ACQ_FAILURE_PAUSE);
     return REPLY_NONE;
@@ -87,11 +159,14 @@ bool CAcquisitionCycle::StepGetId() {
     m_request.SetLabel("get_id");
     m_c.GetId(m_request, version);
     const Outcome outcome = WaitReply();
-    if (outcome == REPLY_OK) {
-        m_c.SetVersion(version);
-        m_state = version.major == 1 && version.minor >= 14 ? GetExtendedInfo : GetDate;
-    }
-    return outcome != REPLY_END;
+    if (outcome != REPLY_OK)
+        return outcome != REPLY_END;
+    m_c.SetVersion(version);
+    if (version.major == 1 && version.minor >= 14)
+        m_state = GetExtendedInfo;
+    else if (IdentityConfirmed(0)) // no serial number before get_extended_info
+        m_state = GetDate;
+    return true;
 }
 
 bool CAcquisitionCycle::StepGetExtendedInfo() {
@@ -99,7 +174,7 @@ bool CAcquisitionCycle::StepGetExtendedInfo() {
     m_request.SetLabel("get_extended_info");
     m_c.GetExtendedInfo(m_request, info);
     const Outcome outcome = WaitReply();
-    if (outcome == REPLY_OK) {
+    if (outcome == REPLY_OK && IdentityConfirmed(info.serial)) {
         m_c.Readings().SetExtendedInfo(info);
         m_state = GetDate;
     }
@@ -125,8 +200,16 @@ bool CAcquisitionCycle::StepGetLogInterval() {
     const Outcome outcome = WaitReply();
     if (outcome == REPLY_OK) {
         m_c.Readings().SetLogPeriod(nMinutes);
-        m_state = Choose;
+        m_state = m_bReopened ? GetLogIndex : Choose;
+        m_bReopened = false;
     }
+    return outcome != REPLY_END;
+}
+
+bool CAcquisitionCycle::StepGetLogIndex() {
+    const Outcome outcome = ReadMemoryFill();
+    if (outcome != REPLY_LOST)
+        m_state = Choose;
     return outcome != REPLY_END;
 }
 
@@ -149,12 +232,27 @@ bool CAcquisitionCycle::StepGetData() {
 }
 
 bool CAcquisitionCycle::EndOfSweep() {
+    const Outcome outcome = ReadMemoryFill();
+    if (outcome == REPLY_END)
+        return false;
+    // The sweep is not complete: it starts again once the port is back.
+    if (outcome == REPLY_LOST)
+        return true;
+
+    m_nInput = 0;
+    m_state = GetDate;
+    m_c.Readings().SetCommunicationOk(true);
+    RecordPcSide();
+    return true;
+}
+
+CAcquisitionCycle::Outcome CAcquisitionCycle::ReadMemoryFill() {
     std::int32_t nLogIndex = 0;
     m_request.SetLabel("get_log_index");
     m_c.GetLogIndex(m_request, nLogIndex);
     Outcome outcome = WaitReply();
-    if (outcome == REPLY_END)
-        return false;
+    if (outcome == REPLY_END || outcome == REPLY_LOST)
+        return outcome;
     if (outcome == REPLY_OK)
         m_nLastLogIndex = nLogIndex;
 
@@ -164,19 +262,14 @@ bool CAcquisitionCycle::EndOfSweep() {
     m_request.SetLabel("get_log_rec_date");
     m_c.GetLogRecDate(m_request, recDate);
     outcome = WaitReply();
-    if (outcome == REPLY_END)
-        return false;
+    if (outcome == REPLY_END || outcome == REPLY_LOST)
+        return outcome;
     if (outcome == REPLY_OK)
         m_nLastRecordValid = recDate.valid;
 
     int nFill = m_nLastRecordValid ? 1000 : MulDiv(m_nLastLogIndex, 1000, LOG_MEMORY_RECORDS);
     m_c.Readings().SetMemoryFill(nFill < 1000 ? nFill : 1000);
-
-    m_nInput = 0;
-    m_state = GetDate;
-    m_c.Readings().SetCommunicationOk(true);
-    RecordPcSide();
-    return true;
+    return outcome;
 }
 
 void CAcquisitionCycle::RecordPcSide() {
@@ -204,6 +297,11 @@ void CAcquisitionCycle::RecordPcSide() {
 
 bool CAcquisitionCycle::StepReadMemory() {
     CMemoryCursor& cursor = m_c.MemoryCursor();
+    if (cursor.Pass() == 0 && !m_bCatchingUp) {
+        m_bCatchingUp = true;
+        if (IConcentratorObserver* pObserver = m_c.Observer())
+            pObserver->OnCatchUpBegin(m_c);
+    }
     if (cursor.Pass() == 1) {
         SetIndicatorVisible(true);
         for (;;) {
@@ -234,6 +332,11 @@ bool CAcquisitionCycle::StepReadMemory() {
         cursor.SetPointer((cursor.Pointer() + 1) % LOG_MEMORY_RECORDS);
     }
     cursor.NextPass();
+    if (m_bCatchingUp && cursor.Pass() == 2) {
+        m_bCatchingUp = false;
+        if (IConcentratorObserver* pObserver = m_c.Observer())
+            pObserver->OnCatchUpEnd(m_c, m_nCatchUpRecords);
+    }
     SetIndicatorVisible(false);
     m_state = Choose;
     return true;
@@ -255,6 +358,8 @@ bool CAcquisitionCycle::WaitReplyWithProgress(const char* pszCaption, int nPerce
     for (;;) {
         StatusInfo info;
         const LinkStatus status = m_c.NextStatus(m_request, &info);
+        if (status.code == LS_PORT_ERROR)
+            PortFailed(status);
         if (status.code != LS_OK && status.code != LS_PROGRESS)
             return false;
         if (status.code == LS_PROGRESS && info.kind == PK_RETRY) {
@@ -265,6 +370,7 @@ bool CAcquisitionCycle::WaitReplyWithProgress(const char* pszCaption, int nPerce
             readings.SetIndicator(pszCaption, INDICATOR_BLUE, info.percent);
         } else if (status.code == LS_OK) {
             readings.SetIndicator(pszCaption, INDICATOR_BLUE, nPercent);
+            m_watch.Answered();
             return true;
         }
     }
@@ -285,5 +391,8 @@ void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
     // has it, for as long as one file stays unwritable.
     InputSet failed = pending;
     m_c.Writer().WriteDat(record, false, failed);
-    cursor.Remember(record, static_cast<InputSet>(pending & ~failed));
+    const auto written = static_cast<InputSet>(pending & ~failed);
+    cursor.Remember(record, written);
+    if (m_bCatchingUp && written)
+        ++m_nCatchUpRecords;
 }

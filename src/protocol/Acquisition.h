@@ -4,12 +4,20 @@
 // logging memory and a sweep over the sixteen inputs. After each sweep it decides on PC-side
 // recording; memory records go to the data files as they are found.
 //
+// When the port fails (the device went away) or was not there at start, the cycle lets the
+// port go and opens the same device again after a pause that grows from 1 s to 30 s, until it
+// succeeds or the concentrator closes. Then it starts over from get_id, reads the memory's
+// write position too, and goes on with the memory download where it stood. A reopened port
+// whose concentrator reports another serial number is let go again without a record being
+// taken from it.
+//
 // Everything here belongs to the acquisition thread; what it shares with other threads lives
 // in the concentrator's readings block, and the memory cursor is the concentrator's so that it
 // outlives a restart of the cycle.
 
 #include "link/LinkRequest.h"
 #include "protocol/Concentrator.h"
+#include "protocol/ConnectionWatch.h"
 
 #include <ctime>
 
@@ -17,12 +25,23 @@ class CAcquisitionCycle {
 public:
     explicit CAcquisitionCycle(CConcentrator& concentrator) : m_c(concentrator) {}
 
-    // Runs until the link closes.
-    void Run();
+    // Runs until the link closes. bPortOpened is clear when the port could not be opened at
+    // the start: the cycle then begins by waiting to open it.
+    void Run(bool bPortOpened);
 
 private:
-    enum State { GetId, GetExtendedInfo, GetDate, GetLogInterval, Choose, GetData, ReadMemory };
-    enum Outcome { REPLY_OK, REPLY_NONE, REPLY_END };
+    enum State {
+        GetId,
+        GetExtendedInfo,
+        GetDate,
+        GetLogInterval,
+        GetLogIndex, // after a reopened port: the memory's write position before going on
+        Choose,
+        GetData,
+        ReadMemory
+    };
+    // REPLY_LOST: the port failed and has been let go.
+    enum Outcome { REPLY_OK, REPLY_NONE, REPLY_LOST, REPLY_END };
 
     // One step of the current state; false when the cycle must end.
     bool Step();
@@ -30,10 +49,22 @@ private:
     bool StepGetExtendedInfo();
     bool StepGetDate();
     bool StepGetLogInterval();
+    bool StepGetLogIndex();
     bool StepGetData();
     bool StepReadMemory();
     bool EndOfSweep();
+    // get_log_index and get_log_rec_date: the write position and the memory fill.
+    Outcome ReadMemoryFill();
     void RecordPcSide();
+
+    // Lets the port go after failure; the loop then opens it again.
+    void PortFailed(LinkStatus failure);
+    void LetPortGo(LinkStatus failure);
+    // Waits and opens the port until it opens (true) or the concentrator closes (false).
+    bool OpenPortAgain();
+    // Whether the concentrator that answered (with nSerial, 0 for none) is the one this cycle
+    // records; when it is not, its port is let go and nothing of it is kept.
+    bool IdentityConfirmed(int nSerial);
 
     // Waits for the final status of a polling command.
     Outcome WaitReply();
@@ -48,6 +79,16 @@ private:
 
     CConcentrator& m_c;
     CLinkRequest m_request;
+    CConnectionWatch m_watch{m_c};
+    bool m_bPortDown = false;
+    bool m_bReopened = false;
+    // The firmware of the concentrator this cycle records, shown again when another one
+    // answered on its port.
+    VersionInfo m_confirmedVersion;
+    // Between the first memory chunk and the end of the catch-up pass, and the records written
+    // meanwhile.
+    bool m_bCatchingUp = false;
+    int m_nCatchUpRecords = 0;
     State m_state = GetId;
     int m_nInput = 0;
     bool m_bToggle = true;

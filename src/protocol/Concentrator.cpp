@@ -40,38 +40,64 @@ LinkStatus CConcentrator::Start(IRecordingContext& context, std::unique_ptr<IRec
     for (int i = 0; i < INPUT_COUNT; ++i)
         m_strInputNames[i] = inputNames[i];
     m_strPortName = strPortName;
+    m_strDevice = strDevice;
     m_pContext = &context;
     m_pWriter = std::move(pWriter);
     m_pWriter->Connect(context, m_szName, m_strInputNames);
     m_evClosing.Reset();
 
     const LinkStatus status = OpenLink(strDevice.c_str());
-    if (status.code != LS_OK)
+    if (status.code == LS_PORT_ERROR) {
+        // Reported by the caller; the cycle opens the port once the device is there.
+        const LinkStatus withoutPort = OpenLinkWithoutPort(status);
+        if (withoutPort.code != LS_OK)
+            return withoutPort;
+    } else if (status.code != LS_OK) {
         return status;
+    }
+    m_readings.SetCommunicationOk(false);
     try {
-        m_acquisition = std::thread(&CConcentrator::AcquisitionThread, this);
+        m_acquisition = std::thread(&CConcentrator::AcquisitionThread, this, status.code == LS_OK);
     } catch (const std::system_error& error) {
         CProtocolLink::Close();
         return {LS_SYSTEM, error.code().value()};
     }
-    m_readings.SetCommunicationOk(false);
-    return {LS_OK, 0};
+    return status;
 }
 
 LinkStatus CConcentrator::Close() {
     m_readings.SetCommunicationOk(false);
     if (m_acquisition.joinable()) {
+        // Ends a pause before the port is opened again, and keeps the cycle from opening it.
         m_evClosing.Set();
-        // The request in progress and every later one end with LS_CLOSED, which ends the cycle.
-        CProtocolLink::Close();
+        {
+            // The request in progress and every later one end with LS_CLOSED, which ends the
+            // cycle.
+            std::lock_guard link(m_linkLock);
+            CProtocolLink::Close();
+        }
         m_acquisition.join();
     }
+    std::lock_guard link(m_linkLock);
     return CProtocolLink::Close();
 }
 
-void CConcentrator::AcquisitionThread() {
+void CConcentrator::LetPortGo(LinkStatus failure) {
+    std::lock_guard link(m_linkLock);
+    if (!m_evClosing.IsSet())
+        ReleasePort(failure);
+}
+
+LinkStatus CConcentrator::OpenPortAgain() {
+    std::lock_guard link(m_linkLock);
+    if (m_evClosing.IsSet())
+        return {LS_CLOSED, 0};
+    return ReopenPort(m_strDevice.c_str());
+}
+
+void CConcentrator::AcquisitionThread(bool bPortOpened) {
     CAcquisitionCycle cycle(*this);
-    cycle.Run();
+    cycle.Run(bPortOpened);
 }
 
 LinkStatus CConcentrator::HandleReply(CLinkRequest& request, const char* pFrame,

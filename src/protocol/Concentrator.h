@@ -6,14 +6,20 @@
 // command's send and reply handlers, the caller's record) and submits it; the caller then
 // reads statuses with NextStatus until a final one, and may read its record once that status
 // is LS_OK. The record must not be touched while the request is in progress.
+//
+// A concentrator whose device goes away, or cannot be opened at start, stays open without its
+// port: its acquisition cycle opens the same device again with a growing pause until it
+// succeeds or the concentrator is closed (see CAcquisitionCycle).
 
 #include "link/Event.h"
 #include "link/ProtocolLink.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandRecords.h"
+#include "protocol/ConcentratorObserver.h"
 #include "protocol/MemoryCursor.h"
 #include "protocol/Readings.h"
 #include "protocol/ReadingsBlock.h"
+#include "protocol/ReconnectClock.h"
 #include "protocol/RecordWriter.h"
 #include "protocol/RecordingContext.h"
 
@@ -41,11 +47,15 @@ public:
 
     // Stores the names (the concentrator name cut to 79 characters), takes the writer of its
     // data files and connects it, opens the link on the device and starts the acquisition
-    // thread. A port that cannot be opened gives {LS_PORT_ERROR, errno}. User-interface
-    // thread.
+    // thread. A port that cannot be opened gives {LS_PORT_ERROR, errno} for the caller to
+    // report, and the concentrator starts all the same, without its port, which its cycle
+    // tries to open again. IsStarted tells whether it runs. User-interface thread.
     LinkStatus Start(IRecordingContext& context, std::unique_ptr<IRecordWriter> pWriter,
                      const std::string& strName, const std::string (&inputNames)[INPUT_COUNT],
                      const std::string& strPortName, const std::string& strDevice);
+    // The acquisition thread runs: from a Start that succeeded or only lacked its port, until
+    // Close. User-interface thread.
+    bool IsStarted() const { return m_acquisition.joinable(); }
     // Shuts the concentrator down: the link closes (the request in progress ends with
     // LS_CLOSED) and the acquisition thread is waited for. Must not be called while holding
     // the readings lock. User-interface thread.
@@ -54,6 +64,8 @@ public:
     const char* Name() const { return m_szName; }
     const std::string& InputName(int nInput) const { return m_strInputNames[nInput]; }
     const std::string& PortName() const { return m_strPortName; }
+    // The serial device path the port is opened on.
+    const std::string& Device() const { return m_strDevice; }
     // Set by Start.
     IRecordingContext& Context() const { return *m_pContext; }
     IRecordWriter& Writer() { return *m_pWriter; }
@@ -72,6 +84,25 @@ public:
     // Waits for the time given, or less when closing begins.
     void PauseUnlessClosing(std::chrono::milliseconds pause) { m_evClosing.WaitFor(pause); }
 
+    // Who hears of the connection's events (none by default), and the clock of the pauses
+    // before the port is opened again; both set before Start and kept until Close.
+    void SetObserver(IConcentratorObserver* pObserver) { m_pObserver = pObserver; }
+    IConcentratorObserver* Observer() const { return m_pObserver; }
+    void SetReconnectClock(IReconnectClock& clock) { m_pReconnectClock = &clock; }
+    IReconnectClock& ReconnectClock() const { return *m_pReconnectClock; }
+    // Waits on the reconnect clock, or less when closing begins. Acquisition thread.
+    void PauseBeforeReopen(std::chrono::milliseconds pause) {
+        m_pReconnectClock->Pause(pause, m_evClosing);
+    }
+    // Close has begun. Any thread.
+    bool IsClosing() const { return m_evClosing.IsSet(); }
+
+    // The acquisition thread's, while the link is open. LetPortGo closes the port after it
+    // failed or answered as another concentrator; requests then end at once with failure.
+    // OpenPortAgain opens the device again: LS_OK, {LS_PORT_ERROR, errno}, or LS_CLOSED once
+    // closing has begun (then nothing is touched, Close does it).
+    void LetPortGo(LinkStatus failure);
+    LinkStatus OpenPortAgain();
     // The command catalogue. Flags are nonzero for "set"; inputs are 0-15.
     LinkStatus GetId(CLinkRequest& request, VersionInfo& info);
     LinkStatus GetExtendedInfo(CLinkRequest& request, ExtendedInfo& info);
@@ -116,18 +147,25 @@ protected:
 private:
     LinkStatus SubmitCommand(CLinkRequest& request, void* pData, SendHandler pfnSend,
                              ReplyHandler pfnReply);
-    void AcquisitionThread();
+    void AcquisitionThread(bool bPortOpened);
 
     // Set once by Start, read by any thread afterwards.
     char m_szName[NAME_SIZE] = {};
     std::string m_strInputNames[INPUT_COUNT];
     std::string m_strPortName;
+    std::string m_strDevice;
     IRecordingContext* m_pContext = nullptr;
+    IConcentratorObserver* m_pObserver = nullptr;
+    CSteadyReconnectClock m_steadyClock;
+    IReconnectClock* m_pReconnectClock = &m_steadyClock;
     std::unique_ptr<IRecordWriter> m_pWriter;
     std::function<std::time_t()> m_fnNow = [] { return std::time(nullptr); };
 
     std::thread m_acquisition;
     std::mutex m_cycleLock;
+    // Held while the port is closed or opened: by Close, and by the acquisition thread when
+    // it lets the port go or opens it again.
+    std::mutex m_linkLock;
     // Set when closing begins: cuts short the pause after a failed command.
     CManualResetEvent m_evClosing;
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +69,39 @@ protected:
         return names;
     }
 
+    // A simulated concentrator with firmware 1.20 (serial number 5001) and nFill records in
+    // its memory, on the link COM1 of the test's folder. Its clock stands at a quarter past,
+    // so that no logging instant passes while a test runs.
+    CConcentratorSim* AddConcentrator(CSimulator& simulator, int nFill) {
+        ConcentratorSetup setup;
+        setup.strLinkPath = Port();
+        setup.clock = CalendarSeconds({2026, 3, 10, 12, 15, 5});
+        setup.nFill = nFill;
+        std::string strError;
+        CConcentratorSim* pSim = simulator.Add(setup, strError);
+        EXPECT_NE(pSim, nullptr) << strError;
+        return pSim;
+    }
+    std::string Port() { return m_folder / "COM1"; }
+    // The second line of the report for the port no-such-port, which is never there.
+    std::string MissingPortAdvice() {
+        return "orvexd: Nie ma urządzenia " + m_folder / "no-such-port" +
+               ": przejściówka jest odłączona albo COM1-Device w orvexcfg.ini wskazuje złe "
+               "urządzenie. Program ponawia próby otwarcia portu.\n";
+    }
+
+    // The line orvexd prints for an event of the concentrator on COM1.
+    static std::string EventLine(const std::string& strEvent) {
+        return "orvexd: COM1 \"Chłodnia\": " + strEvent + "\n";
+    }
+    // What orvexd says when it opens COM1 and has read its memory with nRecords records.
+    std::string StartLines(int nRecords) {
+        return EventLine("port " + Port() + " otwarty") +
+               EventLine("odczyt pamięci koncentratora rozpoczęty") +
+               EventLine("odczyt pamięci koncentratora zakończony, nowych rekordów: " +
+                         std::to_string(nRecords));
+    }
+
     CTempFolder m_folder;
     std::string m_strData;
     CRecorderProcess m_recorder{ORVEXD_PATH, m_folder.Path()};
@@ -79,6 +113,7 @@ TEST_F(RecorderTest, RecordsFromStartToSigtermAndLeavesTheConfigurationAsItWas) 
     setup.strLinkPath = m_folder / "COM1";
     setup.config.nMajor = 1;
     setup.config.nMinor = 16;
+    setup.clock = CalendarSeconds({2026, 3, 10, 12, 15, 5});
     setup.nFill = 30;
     std::string strError;
     ASSERT_NE(simulator.Add(setup, strError), nullptr) << strError;
@@ -92,6 +127,8 @@ TEST_F(RecorderTest, RecordsFromStartToSigtermAndLeavesTheConfigurationAsItWas) 
     EXPECT_TRUE(WaitForBytes(memoryFile, 30 * DAT_RECORD_SIZE));
     EXPECT_TRUE(WaitForBytes(pcFile, DAT_RECORD_SIZE));
     EXPECT_TRUE(WaitForBytes(m_strData + "/Chłodnia - We16 (PC).txt", 1));
+    // The journal tells that the port opened and how the download of the memory went.
+    EXPECT_TRUE(WaitForError(StartLines(30)));
 
     const int status = m_recorder.Stop();
     ASSERT_TRUE(WIFEXITED(status));
@@ -104,18 +141,99 @@ TEST_F(RecorderTest, RecordsFromStartToSigtermAndLeavesTheConfigurationAsItWas) 
     EXPECT_NE(start, std::string::npos);
     EXPECT_NE(exit, std::string::npos);
     EXPECT_LT(start, exit);
-    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), "");
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), StartLines(30));
     // Every record is whole: nothing was torn by the end.
     EXPECT_EQ(ReadBytes(memoryFile).size() % DAT_RECORD_SIZE, 0u);
 }
 
-TEST_F(RecorderTest, ReportsAPortThatCannotBeOpenedAndGoesOn) {
-    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {m_folder / "no-such-port"}));
+// A port missing at start is reported once, with why and what to do, and recorded from once
+// the device appears.
+TEST_F(RecorderTest, ReportsAPortMissingAtStartAndRecordsItOnceItAppears) {
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port()}));
     m_recorder.Start();
-    ASSERT_TRUE(WaitForBytes(m_recorder.ErrorFile(), 1));
+    const std::string report = "orvexd: Brak dostępu do portu szeregowego COM1\n"
+                               "orvexd: Nie ma urządzenia " +
+                               Port() +
+                               ": przejściówka jest odłączona albo COM1-Device w orvexcfg.ini "
+                               "wskazuje złe urządzenie. Program ponawia próby otwarcia portu.\n";
+    ASSERT_TRUE(WaitForError(report));
+
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 5), nullptr);
+    const std::string expected = report + EventLine("port " + Port() + " otwarty") +
+                                 EventLine("łączność przywrócona") +
+                                 EventLine("odczyt pamięci koncentratora rozpoczęty") +
+                                 EventLine("odczyt pamięci koncentratora zakończony, nowych "
+                                           "rekordów: 5");
+    EXPECT_TRUE(WaitForError(expected));
+    EXPECT_TRUE(WaitForBytes(m_strData + "/Chłodnia - We01.dat", 5 * DAT_RECORD_SIZE));
     EXPECT_EQ(m_recorder.Stop(), 0);
-    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()),
-              "orvexd: Brak dostępu do portu szeregowego COM1\n");
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+}
+
+// Each event of a connection is one line on standard error, and each warning written to
+// raport.log one more.
+TEST_F(RecorderTest, TellsEachConnectionEventOnStandardError) {
+    const std::string strPort = Port();
+    const auto silence = [](bool bOn) {
+        return [bOn](CConcentratorSim& sim) {
+            sim.WithFaults(
+                [bOn](CFaultPlan& faults) { faults.SilenceRequests(bOn ? FAULT_ALWAYS : 0); });
+        };
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(CConcentratorSim&)> act;
+        // Done once the first line has been printed, when given.
+        std::function<void(CConcentratorSim&)> then;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"unplugged for 3 s",
+         [](CConcentratorSim& sim) { sim.Unplug(3s); },
+         {},
+         {EventLine("łączność utracona: urządzenie odłączone"),
+          EventLine("port " + strPort + " otwarty"), EventLine("łączność przywrócona")}},
+        {"silent until it is said to be lost",
+         silence(true),
+         silence(false),
+         {EventLine("łączność utracona: koncentrator nie odpowiada"),
+          EventLine("łączność przywrócona")}},
+        {"replugged as another concentrator",
+         [](CConcentratorSim& sim) {
+             sim.Unplug();
+             sim.WithDevice([](CDeviceModel& model, SimMillis) { model.SetSerial(7777); });
+             sim.Replug();
+         },
+         {},
+         {EventLine("łączność utracona: urządzenie odłączone"),
+          EventLine("port " + strPort + " otwarty"),
+          EventLine("na " + strPort +
+                    " koncentrator nr 7777 zamiast nr 5001; jego dane nie są zapisywane"),
+          "orvexd: Uwaga! Na porcie COM1 koncentrator nr 7777 zamiast nr 5001 (\"Chłodnia\"); "
+          "jego dane nie są zapisywane\n"}},
+    };
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {strPort}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimulator simulator;
+        CConcentratorSim* pSim = AddConcentrator(simulator, 0);
+        ASSERT_NE(pSim, nullptr);
+        // The last case's lines must not pass for this run's.
+        std::filesystem::remove(m_recorder.ErrorFile());
+        m_recorder.Start();
+        ASSERT_TRUE(WaitForError(StartLines(0)));
+        c.act(*pSim);
+        if (c.then) {
+            EXPECT_TRUE(WaitForError(StartLines(0) + c.lines.front()));
+            c.then(*pSim);
+        }
+        std::string expected = StartLines(0);
+        for (const std::string& line : c.lines)
+            expected += line;
+        EXPECT_TRUE(WaitForError(expected));
+        EXPECT_EQ(m_recorder.Stop(), 0);
+        EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+    }
 }
 
 // Refusing to run, the recorder leaves everything as it found it: no orvexcfg.ini beside it
@@ -195,7 +313,8 @@ TEST_F(RecorderTest, NamesInputsWithEmptyNamesOnceAtStart) {
     const std::string expected =
         "orvexd: COM1 \"Chłodnia\": inputs 3 and 16 have empty names; their data files use "
         "the default names We03 and We16\n"
-        "orvexd: Brak dostępu do portu szeregowego COM1\n";
+        "orvexd: Brak dostępu do portu szeregowego COM1\n" +
+        MissingPortAdvice();
     m_recorder.Start();
     EXPECT_TRUE(WaitForError(expected));
     EXPECT_EQ(m_recorder.Stop(), 0);
@@ -242,7 +361,8 @@ TEST_F(RecorderTest, MessageBoxTextsBecomeLinesInTheUsersLanguage) {
                                  "orvexd: " +
                                  strPolish +
                                  "\n"
-                                 "orvexd: Brak dostępu do portu szeregowego COM1\n";
+                                 "orvexd: Brak dostępu do portu szeregowego COM1\n" +
+                                 MissingPortAdvice();
     m_recorder.Start({"LC_ALL=C.UTF-8", "LANGUAGE=pl"});
     EXPECT_TRUE(WaitForError(expected));
     EXPECT_EQ(m_recorder.Stop(), 0);

@@ -293,13 +293,64 @@ TEST_F(LinkTest, CloseWithAFullQueueEndsEveryRequest) {
     EXPECT_EQ(m_peer.Requests().size(), 1u);
 }
 
-TEST_F(LinkTest, UnpluggedDeviceLeavesEveryRequestUnanswered) {
+// The device goes while a request waits for its reply: that request and every later one end
+// at once with the port's error instead of waiting out their attempts (a minute each here).
+TEST_F(LinkTest, UnpluggedDeviceEndsTheRequestOnTheLineAndEveryLaterOne) {
+    m_peer.Start([](const std::string&) { return std::string(); });
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 60000);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+    m_peer.Stop();
+    m_pty.Close();
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_PORT_ERROR)}));
+    EXPECT_EQ(m_link.LineFailure(), (LinkStatus{LS_PORT_ERROR, EIO}));
+
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_PORT_ERROR)}));
+}
+
+// The owner lets the failed port go and opens the device again (a new terminal, as a
+// replugged adapter is): the link serves again without being closed.
+TEST_F(LinkTest, ReopenedPortServesAgain) {
     m_pty.Close();
     CLinkRequest request;
     std::string reply;
-    Prepare(request, reply, 20);
+    Prepare(request, reply, 60000);
     ASSERT_EQ(m_link.Submit(request).code, LS_OK);
-    EXPECT_EQ(ReadAll(request).back(), Final(LS_NO_RESPONSE));
+    EXPECT_EQ(ReadAll(request).back(), Final(LS_PORT_ERROR));
+    m_link.ReleasePort({LS_PORT_ERROR, EIO});
+
+    // A device that is not there yet keeps the line failed, with its own error.
+    EXPECT_EQ(m_link.ReopenPort("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+    EXPECT_EQ(m_link.LineFailure(), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+
+    ASSERT_EQ(m_pty.Open(), 0);
+    ASSERT_EQ(m_link.ReopenPort(m_pty.SlavePath().c_str()), (LinkStatus{LS_OK, 0}));
+    EXPECT_EQ(m_link.LineFailure(), (LinkStatus{LS_OK, 0}));
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "ORVEX v1.20"); });
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(reply, "ORVEX v1.20");
+}
+
+// A port that works can be let go too (it answered as another device): requests end with the
+// reason given, and Close still ends everything in order.
+TEST_F(LinkTest, ReleasedPortEndsRequestsWithTheReasonUntilClosed) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "ORVEX v1.20"); });
+    m_link.ReleasePort({LS_PORT_ERROR, ENODEV});
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 60000);
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request).back(), Final(LS_PORT_ERROR));
+    EXPECT_EQ(m_link.LineFailure(), (LinkStatus{LS_PORT_ERROR, ENODEV}));
+    EXPECT_TRUE(m_peer.Requests().empty());
+
+    EXPECT_EQ(m_link.Close().code, LS_OK);
+    EXPECT_EQ(m_link.Submit(request).code, LS_CLOSED);
+    EXPECT_EQ(ReadAll(request).back(), Final(LS_CLOSED));
 }
 
 TEST(ProtocolLink, MissingPortReportsThePortError) {
@@ -310,6 +361,41 @@ TEST(ProtocolLink, MissingPortReportsThePortError) {
     ASSERT_EQ(request.Create().code, LS_OK);
     request.m_pfnSend = SendZ;
     EXPECT_EQ(link.Submit(request).code, LS_CLOSED);
+}
+
+// A device missing when the link opens: the link runs without it, every request ends with
+// the open's error, and once the device is there the link serves.
+TEST(ProtocolLink, LinkOpenedWithoutItsPortServesOnceTheDeviceIsThere) {
+    CTestLink link;
+    EXPECT_EQ(link.OpenLink("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+    ASSERT_EQ(link.OpenLinkWithoutPort({LS_PORT_ERROR, ENOENT}), (LinkStatus{LS_OK, 0}));
+    EXPECT_TRUE(link.IsOpened());
+    CLinkRequest request;
+    ASSERT_EQ(request.Create().code, LS_OK);
+    std::string reply;
+    request.m_nReplyTimeoutMs = 60000;
+    request.m_pfnSend = SendZ;
+    request.m_pData = &reply;
+    auto finalStatus = [&] {
+        LinkStatus status;
+        do {
+            status = link.NextStatus(request);
+        } while (status.code == LS_PROGRESS);
+        return status;
+    };
+    ASSERT_EQ(link.Submit(request).code, LS_OK);
+    EXPECT_EQ(finalStatus(), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+
+    CPseudoTerminal pty;
+    ASSERT_EQ(pty.Open(), 0);
+    ASSERT_EQ(link.ReopenPort(pty.SlavePath().c_str()), (LinkStatus{LS_OK, 0}));
+    CScriptedPeer peer(pty);
+    peer.Start([](const std::string&) { return ReplyFrame('Z', "ORVEX v1.16"); });
+    ASSERT_EQ(link.Submit(request).code, LS_OK);
+    EXPECT_EQ(finalStatus(), (LinkStatus{LS_OK, 0}));
+    EXPECT_EQ(reply, "ORVEX v1.16");
+    link.Close();
+    peer.Stop();
 }
 
 } // namespace

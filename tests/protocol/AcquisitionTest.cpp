@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -452,6 +453,84 @@ TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {
     EXPECT_FALSE(Readings().bCommunicationOk);
     const std::vector<std::string> requests = device.Requests();
     EXPECT_EQ(requests.back(), "U3");
+}
+
+// Whoever hears of the connection: the test waits for the port to be opened again.
+class COpenedCounter : public IConcentratorObserver {
+public:
+    void OnPortOpened(const CConcentrator&) override {
+        std::lock_guard lock(m_mutex);
+        ++m_nOpened;
+        m_cv.notify_all();
+    }
+    void OnCommunicationLost(const CConcentrator&, const LossReason&) override {}
+    void OnCommunicationBack(const CConcentrator&) override {}
+    void OnIdentityMismatch(const CConcentrator&, int, int) override {}
+    void OnCatchUpBegin(const CConcentrator&) override {}
+    void OnCatchUpEnd(const CConcentrator&, int) override {}
+
+    bool WaitForOpened(int n) {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(30), [&] { return m_nOpened >= n; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_nOpened = 0;
+};
+
+// The terminal goes away while slot 30 of the memory is asked for, and a new one appears
+// behind the same path. The cycle asks everything about the device again, the memory's write
+// position included, and then asks for slot 30 again: the download goes on where it stood.
+TEST_F(AcquisitionTest, AfterAReopenedPortTheCycleStartsOverAndTheMemoryGoesOnWhereItStood) {
+    CTestDevice& device = NewDevice("1.20");
+    std::mutex gate;
+    std::condition_variable cv;
+    bool bAsked = false;
+    device.SetHook([&](const std::string& request, int nth) -> std::optional<std::string> {
+        if (request != "U31" || nth != 1)
+            return std::nullopt;
+        std::lock_guard lock(gate);
+        bAsked = true;
+        cv.notify_all();
+        return std::string(); // the cable goes before the reply
+    });
+    const std::string strLink = m_folder / "ttyORVEX";
+    std::filesystem::create_symlink(m_pty.SlavePath(), strLink);
+    COpenedCounter opened;
+    m_concentrator.SetObserver(&opened);
+    const CStopAtExit stop{*this};
+    ASSERT_EQ(m_concentrator.Start(m_context, std::make_unique<CDataFileWriter>(), "K1",
+                                   m_inputNames, "COM1", strLink),
+              (LinkStatus{LS_OK, 0}));
+    auto answer = [&device](const std::string& request) { return device.Answer(request); };
+    m_peer.Start(answer);
+    {
+        std::unique_lock lock(gate);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return bAsked; }));
+    }
+    m_peer.Stop();
+    m_pty.Close();
+    ASSERT_EQ(m_pty.Open(), 0);
+    std::filesystem::remove(strLink);
+    std::filesystem::create_symlink(m_pty.SlavePath(), strLink);
+    // The peer starts once the program holds the terminal's other side.
+    ASSERT_TRUE(opened.WaitForOpened(2));
+    m_peer.Start(answer);
+    ASSERT_TRUE(device.WaitFor("U31", 2));
+    m_concentrator.Close();
+
+    const std::vector<std::string> requests = device.Requests();
+    const auto cut = std::find(requests.begin(), requests.end(), "U31") + 1;
+    ASSERT_GE(requests.end() - cut, 6);
+    EXPECT_EQ(std::vector<std::string>(cut, cut + 6),
+              (std::vector<std::string>{"Z", "[", "D", "P", "K", "T1"}));
+    // Nothing of the memory before slot 30 is asked again.
+    const auto again =
+        std::find_if(cut, requests.end(), [](const std::string& r) { return r[0] == 'U'; });
+    ASSERT_NE(again, requests.end());
+    EXPECT_EQ(*again, "U31");
 }
 
 } // namespace

@@ -215,6 +215,8 @@ TEST_F(CommandInterpreterTest, BadLinesAreReportedAndTheSimulatorGoesOn) {
         {"@2", "must follow"},
         {"fault silent", "takes one argument"},
         {"fault delay soon", "does not fit"},
+        {"fault unplug soon", "sweep or memory"},
+        {"fault unplug sweep later", "not a time"},
         {"pressure-inputs 17", "pressure inputs"},
         {"memory 908", "memory slot"},
         {"time-scale fast", "time-scale"},

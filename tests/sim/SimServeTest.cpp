@@ -366,6 +366,27 @@ TEST_F(SimServeTest, UnplugFailsThePortAndReplugServesAgain) {
     EXPECT_EQ(again.Reply('K'), "K1");
 }
 
+// The fault pulls the cable at the next request of its kind: requests of other kinds are
+// answered, that one is not, and the line comes back after the time given.
+TEST_F(SimServeTest, UnplugFaultPullsTheCableAtTheNextRequestOfItsKind) {
+    std::string strError;
+    ASSERT_TRUE(m_pCom1->WithFaults([&](CFaultPlan& faults) {
+        return ApplyFaultWords({"unplug", "memory", "300ms"}, 0, faults, strError);
+    })) << strError;
+    EXPECT_EQ(m_line.Reply('K'), "K1");
+    m_line.Send('U', "1");
+    const std::optional<LineEvent> event = m_line.Next();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->kind, LineEvent::PORT_ERROR);
+    EXPECT_EQ(event->nError, EIO);
+    m_line.Close();
+
+    EXPECT_TRUE(Eventually([&] { return !m_pCom1->SlavePath().empty(); }));
+    ASSERT_EQ(m_line.Open(Link("COM1")), 0);
+    // Once only: the next memory request is answered.
+    EXPECT_EQ(m_line.Reply('U', "1").substr(0, 3), "U0;");
+}
+
 TEST_F(SimServeTest, StopRemovesTheLinkAndLeavesOtherFilesAlone) {
     const std::string strOther = Link("taken");
     std::FILE* pFile = std::fopen(strOther.c_str(), "w");

@@ -124,10 +124,13 @@ TEST(COrvexApp, FirstStartAsksForTheSettingsThenOpensTheMainWindowAndTheNextStar
         driver.Run([&] { bStarted = app->InitInstance(strIni); });
         ASSERT_TRUE(bStarted);
         EXPECT_TRUE(driver.AllStepsRan());
-        // The port that cannot be opened is reported and the start goes on.
+        // The port that cannot be opened is reported, with why and what to do, and the start
+        // goes on.
         ASSERT_EQ(driver.Messages().size(), 1u);
         EXPECT_TRUE(driver.Messages()[0].strText.startsWith(
             QStringLiteral("Brak dostępu do portu szeregowego COM3")));
+        EXPECT_TRUE(driver.Messages()[0].strText.contains(
+            QString::fromStdString("Nie ma urządzenia " + strMissing)));
         EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::Critical);
 
         CMainFrame* pFrame = app->MainFrame();
@@ -136,8 +139,12 @@ TEST(COrvexApp, FirstStartAsksForTheSettingsThenOpensTheMainWindowAndTheNextStar
         EXPECT_TRUE(pFrame->isMaximized());
         const std::vector<CChildFrame*> children = Children(*pFrame);
         ASSERT_EQ(children.size(), 1u);
-        EXPECT_NE(qobject_cast<CDataChildFrame*>(children[0]), nullptr);
+        const auto* pLive = qobject_cast<CDataChildFrame*>(children[0]);
+        ASSERT_NE(pLive, nullptr);
         EXPECT_EQ(pFrame->MenuId(), IDR_DATA);
+        // Its concentrator keeps its tab, without communication, until the device is there.
+        ASSERT_EQ(pLive->View()->Tabs()->count(), 1);
+        EXPECT_EQ(pLive->View()->Tabs()->tabText(0), QStringLiteral("Chłodnia"));
 
         pFrame->OnCommand(ID_APP_EXIT);
         EXPECT_FALSE(pFrame->isVisible());
