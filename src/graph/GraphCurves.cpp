@@ -2,6 +2,7 @@
 
 #include "data/DatTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,7 +55,7 @@ public:
         : m_layout(layout), m_lines(lines) {}
 
     // One line of quantity q between two values at the pair's two positions.
-    void Add(GraphQuantity q, double x1, double x2, std::int64_t v1, std::int64_t v2) {
+    void Add(GraphQuantity q, int nTrace, double x1, double x2, std::int64_t v1, std::int64_t v2) {
         const GraphAxisBlock& axis = m_layout.axes[q];
         if (axis.nMax <= axis.nMin)
             return;
@@ -62,7 +63,7 @@ public:
         Point b{x2, ValueY(q, v2)};
         if (!ClipToPlot(a, b, m_layout))
             return;
-        m_lines.push_back({q, static_cast<int>(std::lround(a.x)),
+        m_lines.push_back({q, nTrace, static_cast<int>(std::lround(a.x)),
                            static_cast<int>(std::lround(a.y)), static_cast<int>(std::lround(b.x)),
                            static_cast<int>(std::lround(b.y))});
     }
@@ -71,12 +72,12 @@ public:
     // second; for an average the first, first plus second, first minus second.
     void AddQuantity(GraphQuantity q, int nMode, double x1, double x2, std::int64_t a1,
                      std::int64_t a2, std::int64_t b1, std::int64_t b2) {
-        Add(q, x1, x2, a1, b1);
+        Add(q, 0, x1, x2, a1, b1);
         if (nMode == 1) {
-            Add(q, x1, x2, a2, b2);
+            Add(q, 1, x1, x2, a2, b2);
         } else if (nMode == 2) {
-            Add(q, x1, x2, a1 + a2, b1 + b2);
-            Add(q, x1, x2, a1 - a2, b1 - b2);
+            Add(q, 1, x1, x2, a1 + a2, b1 + b2);
+            Add(q, 2, x1, x2, a1 - a2, b1 - b2);
         }
     }
 
@@ -139,4 +140,68 @@ std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout
                              r2.value2);
     }
     return lines;
+}
+
+std::vector<GraphRun> GraphCurveRuns(const std::vector<GraphLine>& lines) {
+    std::vector<GraphRun> runs;
+    // The run each quantity and trace is extending, -1 when none.
+    int open[GQ_COUNT][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+    for (const GraphLine& line : lines) {
+        int& nRun = open[line.quantity][line.nTrace];
+        const GraphPoint start{line.x1, line.y1};
+        if (nRun < 0 || !(runs[static_cast<std::size_t>(nRun)].points.back() == start)) {
+            nRun = static_cast<int>(runs.size());
+            runs.push_back({line.quantity, line.nTrace, {start}});
+        }
+        runs[static_cast<std::size_t>(nRun)].points.push_back({line.x2, line.y2});
+    }
+    return runs;
+}
+
+namespace {
+
+int ColumnOf(int x, int nOrigin, int nColumnWidth) {
+    const int d = x - nOrigin;
+    return d >= 0 ? d / nColumnWidth : -((-d + nColumnWidth - 1) / nColumnWidth);
+}
+
+// Appends the first, lowest, highest and last of points [first, end) in their order.
+void AppendColumn(const std::vector<GraphPoint>& points, std::size_t first, std::size_t end,
+                  std::vector<GraphPoint>& out) {
+    std::size_t low = first;
+    std::size_t high = first;
+    for (std::size_t i = first; i < end; ++i) {
+        if (points[i].y < points[low].y)
+            low = i;
+        if (points[i].y > points[high].y)
+            high = i;
+    }
+    std::size_t keep[4] = {first, std::min(low, high), std::max(low, high), end - 1};
+    for (int k = 0; k < 4; ++k)
+        if (k == 0 || keep[k] != keep[k - 1])
+            out.push_back(points[keep[k]]);
+}
+
+} // namespace
+
+std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrigin,
+                                    int nColumnWidth) {
+    if (nColumnWidth <= 0)
+        return runs;
+    std::vector<GraphRun> reduced;
+    reduced.reserve(runs.size());
+    for (const GraphRun& run : runs) {
+        GraphRun out{run.quantity, run.nTrace, {}};
+        const std::vector<GraphPoint>& points = run.points;
+        std::size_t first = 0;
+        for (std::size_t i = 1; i <= points.size(); ++i) {
+            if (i < points.size() && ColumnOf(points[i].x, nOrigin, nColumnWidth) ==
+                                         ColumnOf(points[first].x, nOrigin, nColumnWidth))
+                continue;
+            AppendColumn(points, first, i, out.points);
+            first = i;
+        }
+        reduced.push_back(std::move(out));
+    }
+    return reduced;
 }

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <utility>
+
 namespace {
 
 constexpr std::uint8_t HT = REC_PRESENT | REC_RH_VALID | REC_T_VALID;
@@ -139,6 +144,88 @@ TEST_F(GraphCurvesTest, NoCurveWithoutExtentOrWithOneRecord) {
     EXPECT_TRUE(GraphCurveLines(m_table, flatLayout, flat).empty());
     const GraphLayout empty = ComputeGraphLayout(11700, 11550, EXTENTS, m_settings, 1500, 1500);
     EXPECT_TRUE(GraphCurveLines(m_table, empty, m_settings).empty());
+}
+
+// Lines that continue each other join into one run per quantity and trace; a break in the
+// curve starts a new run.
+TEST_F(GraphCurvesTest, RunsFollowEachTraceUntilTheCurveBreaks) {
+    const auto runs = GraphCurveRuns(
+        Lines({Ht(1100, RNG, 100, 200), Ht(1200, RNG, 300, 400), Ht(1300, RNG, 500, 600),
+               Ht(1400, HT, 700), Ht(1500, HT, 800), Ht(1600, HT, 900)}));
+    ASSERT_EQ(runs.size(), 3u);
+    const auto at = [this](std::int64_t t, std::int64_t v) {
+        return GraphPoint{GraphTimeX(m_layout, t), GraphValueY(m_layout, GQ_HUMIDITY, v)};
+    };
+    EXPECT_EQ(runs[0].nTrace, 0);
+    EXPECT_EQ(runs[0].points,
+              (std::vector<GraphPoint>{at(1100, 100), at(1200, 300), at(1300, 500)}));
+    EXPECT_EQ(runs[1].nTrace, 1);
+    EXPECT_EQ(runs[1].points,
+              (std::vector<GraphPoint>{at(1100, 200), at(1200, 400), at(1300, 600)}));
+    EXPECT_EQ(runs[2].nTrace, 0);
+    EXPECT_EQ(runs[2].points,
+              (std::vector<GraphPoint>{at(1400, 700), at(1500, 800), at(1600, 900)}));
+}
+
+TEST(GraphEnvelope, KeepsFirstLowestHighestAndLastOfEachColumn) {
+    const GraphRun run{
+        GQ_TEMPERATURE, 0, {{0, 5}, {3, 9}, {4, 1}, {6, 7}, {9, 4}, {10, 3}, {12, 8}, {25, 0}}};
+    const auto reduced = GraphEnvelope({run}, 0, 10);
+    ASSERT_EQ(reduced.size(), 1u);
+    EXPECT_EQ(reduced[0].quantity, GQ_TEMPERATURE);
+    // Column 0: first (0,5), highest (3,9), lowest (4,1), last (9,4); column 1 keeps both;
+    // column 2 its only point.
+    EXPECT_EQ(reduced[0].points,
+              (std::vector<GraphPoint>{{0, 5}, {3, 9}, {4, 1}, {9, 4}, {10, 3}, {12, 8}, {25, 0}}));
+    // Columns counted from the origin, also left of it.
+    const GraphRun left{GQ_HUMIDITY, 0, {{-7, 1}, {-6, 5}, {-5, 3}, {-1, 2}, {2, 4}}};
+    EXPECT_EQ(GraphEnvelope({left}, 2, 4)[0].points,
+              (std::vector<GraphPoint>{{-7, 1}, {-6, 5}, {-5, 3}, {-1, 2}, {2, 4}}));
+}
+
+// The pixels a one-pixel pen sets for a run, lines drawn between pixel centres.
+std::set<std::pair<int, int>> Pixels(const GraphRun& run, int nOrigin, int nPixel) {
+    const auto pixel = [&](int v) {
+        const int d = v - nOrigin;
+        return d >= 0 ? d / nPixel : -((-d + nPixel - 1) / nPixel);
+    };
+    std::set<std::pair<int, int>> pixels;
+    for (std::size_t i = 0; i + 1 < run.points.size(); ++i) {
+        int x0 = pixel(run.points[i].x), y0 = pixel(run.points[i].y);
+        const int x1 = pixel(run.points[i + 1].x), y1 = pixel(run.points[i + 1].y);
+        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            pixels.insert({x0, y0});
+            if (x0 == x1 && y0 == y1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy)
+                err += dy, x0 += sx;
+            if (e2 <= dx)
+                err += dx, y0 += sy;
+        }
+    }
+    return pixels;
+}
+
+// Drawing the envelope sets exactly the pixels that drawing every point sets: dense noisy
+// runs with many points per column, and sparse ones with columns left empty.
+TEST(GraphEnvelope, DrawsTheSamePixelsAsEveryPoint) {
+    std::mt19937 random(14);
+    for (const int nStepMax : {1, 3, 40, 400}) {
+        GraphRun run{GQ_HUMIDITY, 0, {}};
+        int x = 100;
+        for (int i = 0; i < 3000; ++i) {
+            x += static_cast<int>(random() % static_cast<unsigned>(nStepMax));
+            run.points.push_back({x, static_cast<int>(random() % 5000)});
+        }
+        const int nPixel = 26; // about one screen pixel in 0.01 mm
+        const auto reduced = GraphEnvelope({run}, 100, nPixel);
+        EXPECT_LE(reduced[0].points.size(), run.points.size());
+        EXPECT_EQ(Pixels(reduced[0], 100, nPixel), Pixels(run, 100, nPixel)) << nStepMax;
+    }
 }
 
 } // namespace
