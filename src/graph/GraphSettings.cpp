@@ -153,3 +153,9 @@ void GraphAlignPagedEnd(GraphTimeState& state, std::int64_t span) {
     if (state.mode == TIME_TO_PAGED)
         state.windowStart = state.windowTo - span;
 }
+
+void GraphDrawWindow(const GraphTimeState& state, std::int64_t& from, std::int64_t& to) {
+    const bool bPaged = state.mode != TIME_FROM_TO;
+    from = bPaged ? state.windowStart : state.rangeStart;
+    to = bPaged ? 0 : state.rangeEnd;
+}

@@ -125,3 +125,7 @@ void ApplyGraphDialog(const GraphDialogValues& values, GraphSettings& settings,
 
 // In mode 2 the window ends at the chosen instant: its start becomes to minus the span.
 void GraphAlignPagedEnd(GraphTimeState& state, std::int64_t span);
+
+// The window a drawing shows: mode 0 the chosen instants, the paged modes from the window
+// start with an open end (the layout makes it one unit per time-label width long).
+void GraphDrawWindow(const GraphTimeState& state, std::int64_t& from, std::int64_t& to);
