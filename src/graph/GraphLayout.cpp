@@ -46,6 +46,23 @@ std::int64_t CeilMultiple(std::int64_t v, std::int64_t step) {
     return q * step;
 }
 
+// The ticks from first on, step by step, while their position is not beyond nHigh; a step of
+// 0 gives the first tick only. Ticks strictly between nLow and nHigh get a grid line.
+template <typename Position, typename Label>
+std::vector<GraphTick> TickSequence(std::int64_t first, std::int64_t step, int nLow, int nHigh,
+                                    Position position, Label label) {
+    std::vector<GraphTick> ticks;
+    for (std::int64_t c = first;; c += step) {
+        const int nPos = position(c);
+        if (nPos > nHigh)
+            break;
+        ticks.push_back({c, nPos, nPos > nLow && nPos < nHigh, label(c)});
+        if (step <= 0)
+            break;
+    }
+    return ticks;
+}
+
 bool LocalTime(std::int64_t t, std::tm& local) {
     const std::time_t value = static_cast<std::time_t>(t);
     return localtime_r(&value, &local) != nullptr;
@@ -124,42 +141,26 @@ int GraphTimeX(const GraphLayout& l, std::int64_t t) {
 }
 
 std::vector<GraphTick> GraphValueTicks(const GraphLayout& l, GraphQuantity q) {
-    std::vector<GraphTick> ticks;
     const GraphAxisBlock& axis = l.axes[q];
     // Without extent the mapping has no scale: the axis is drawn without ticks.
     if (l.H <= 0 || axis.nMax <= axis.nMin)
-        return ticks;
+        return {};
     const std::int64_t step = axis.nStep;
-    std::int64_t c = l.ny <= 1 ? MulDivRound(std::int64_t{axis.nMin} + axis.nMax, 1, 2)
-                               : CeilMultiple(axis.nMin, step);
-    for (;;) {
-        const int y = GraphValueY(l, q, c);
-        if (y > l.yt)
-            break;
-        ticks.push_back({c, y, y > l.yb && y < l.yt, GraphValueLabel(q, c)});
-        if (step <= 0)
-            break;
-        c += step;
-    }
-    return ticks;
+    const std::int64_t c = l.ny <= 1 ? MulDivRound(std::int64_t{axis.nMin} + axis.nMax, 1, 2)
+                                     : CeilMultiple(axis.nMin, step);
+    return TickSequence(
+        c, step, l.yb, l.yt, [&](std::int64_t v) { return GraphValueY(l, q, v); },
+        [q](std::int64_t v) { return GraphValueLabel(q, v); });
 }
 
 std::vector<GraphTick> GraphTimeTicks(const GraphLayout& l, int nRecordCount) {
-    std::vector<GraphTick> ticks;
     if (nRecordCount <= 1 || l.from > l.to || l.W <= 0 || l.span <= 0)
-        return ticks;
+        return {};
     const std::int64_t step = l.timeStep;
-    std::int64_t c = step > 0 ? CeilMultiple(l.from, step) : l.from;
-    for (;;) {
-        const int x = GraphTimeX(l, c);
-        if (x > l.xr)
-            break;
-        ticks.push_back({c, x, x > l.x0 && x < l.xr, GraphTimeLabel(c, step)});
-        if (step <= 0)
-            break;
-        c += step;
-    }
-    return ticks;
+    const std::int64_t c = step > 0 ? CeilMultiple(l.from, step) : l.from;
+    return TickSequence(
+        c, step, l.x0, l.xr, [&l](std::int64_t t) { return GraphTimeX(l, t); },
+        [step](std::int64_t t) { return GraphTimeLabel(t, step); });
 }
 
 const char* GraphAxisTitle(GraphQuantity q) {
