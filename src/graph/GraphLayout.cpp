@@ -1,6 +1,7 @@
 #include "graph/GraphLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -63,6 +64,11 @@ std::vector<GraphTick> TickSequence(std::int64_t first, std::int64_t step, int n
     return ticks;
 }
 
+// Positions far outside the plot are held to the int range (they are cut off anyway).
+int ClampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+}
+
 bool LocalTime(std::int64_t t, std::tm& local) {
     const std::time_t value = static_cast<std::time_t>(t);
     return localtime_r(&value, &local) != nullptr;
@@ -73,13 +79,17 @@ bool LocalTime(std::int64_t t, std::tm& local) {
 std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
     if (c == 0)
         return 0;
-    // The operands are 32-bit lengths and time differences, so the product fits in 64 bits.
-    std::int64_t n = a * b;
+    // In 128 bits, so that a hand-edited unit or limit cannot overflow the product; the
+    // quotient is held to the 64-bit range.
+    __extension__ using Wide = __int128;
+    Wide n = static_cast<Wide>(a) * b;
     const bool bNegative = (n < 0) != (c < 0);
     n = n < 0 ? -n : n;
-    const std::int64_t d = c < 0 ? -c : c;
-    const std::int64_t q = (n + d / 2) / d;
-    return bNegative ? -q : q;
+    const Wide d = c < 0 ? -static_cast<Wide>(c) : c;
+    Wide q = (n + d / 2) / d;
+    const Wide limit = INT64_MAX / 4; // room left to add a position
+    q = q > limit ? limit : q;
+    return static_cast<std::int64_t>(bNegative ? -q : q);
 }
 
 GraphLayout ComputeGraphLayout(int nRight, int nTop, const GraphTextExtents& e,
@@ -132,12 +142,11 @@ GraphLayout ComputeGraphLayout(int nRight, int nTop, const GraphTextExtents& e,
 
 int GraphValueY(const GraphLayout& l, GraphQuantity q, std::int64_t v) {
     const GraphAxisBlock& axis = l.axes[q];
-    return l.yb +
-           static_cast<int>(MulDivRound(l.H, v - axis.nMin, std::int64_t{axis.nMax} - axis.nMin));
+    return ClampToInt(l.yb + MulDivRound(l.H, v - axis.nMin, std::int64_t{axis.nMax} - axis.nMin));
 }
 
 int GraphTimeX(const GraphLayout& l, std::int64_t t) {
-    return l.x0 + static_cast<int>(MulDivRound(l.W, t - l.from, l.span));
+    return ClampToInt(l.x0 + MulDivRound(l.W, t - l.from, l.span));
 }
 
 std::vector<GraphTick> GraphValueTicks(const GraphLayout& l, GraphQuantity q) {

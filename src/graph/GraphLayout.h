@@ -61,7 +61,8 @@ struct GraphLayout {
 GraphLayout ComputeGraphLayout(int nRight, int nTop, const GraphTextExtents& extents,
                                const GraphSettings& settings, std::int64_t from, std::int64_t to);
 
-// a * b / c rounded to the nearest whole number (halves away from zero); 0 when c is 0.
+// a * b / c rounded to the nearest whole number (halves away from zero), held to the
+// 64-bit range (a quarter of it); 0 when c is 0.
 std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
 
 // The y of value v on axis q, and the x of time t. An axis without extent (equal limits)

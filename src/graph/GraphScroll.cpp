@@ -8,7 +8,7 @@ GraphScroll GraphScrollFor(const GraphTimeState& state, std::int64_t timeStep, s
     GraphScroll scroll;
     scroll.scrollOrigin = state.rangeStart;
     scroll.maxStart = std::max(state.rangeEnd - span, state.rangeStart);
-    if (timeStep != 0 && state.mode != TIME_FROM_TO) {
+    if (timeStep > 0 && state.mode != TIME_FROM_TO) {
         scroll.nMax = (scroll.maxStart - scroll.scrollOrigin) / timeStep;
         scroll.nPos = (state.windowStart - scroll.scrollOrigin) / timeStep;
     }
@@ -48,7 +48,7 @@ bool GraphScrollBy(GraphTimeState& state, GraphScroll& scroll, GraphScrollReques
     if (d == 0)
         return false;
     state.windowStart += d;
-    if (timeStep != 0)
+    if (timeStep > 0)
         scroll.nPos = MulDivRound(state.windowStart - scroll.scrollOrigin, 1, timeStep);
     return true;
 }

@@ -151,6 +151,18 @@ TEST_F(GraphLayoutTest, AxesWithoutExtentHaveNoTicks) {
     EXPECT_TRUE(GraphTimeTicks(l, 10).empty());
     EXPECT_EQ(GraphTimeX(l, 7000), l.x0);
     EXPECT_FALSE(GraphValueTicks(l, GQ_TEMPERATURE).empty());
+
+    // Hand-edited units: none, negative, and the largest, on the narrowest time labels.
+    GraphTextExtents narrow = EXTENTS;
+    narrow.wTime = 1;
+    for (const std::int32_t unit : {0, -600, INT32_MAX}) {
+        s.unit = unit;
+        const GraphLayout paged = ComputeGraphLayout(20000, 10000, narrow, s, 0, 1700000000);
+        EXPECT_EQ(paged.timeStep, unit);
+        EXPECT_EQ(paged.span, MulDivRound(unit, paged.W, 1));
+        const std::vector<GraphTick> ticks = GraphTimeTicks(paged, 10);
+        EXPECT_LE(ticks.size(), unit > 0 ? paged.W + 1u : 0u) << unit;
+    }
 }
 
 // 1700000000 is 2023-11-14 22:13:20 UTC.
