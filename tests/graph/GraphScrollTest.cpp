@@ -2,6 +2,8 @@
 
 #include "graph/GraphScroll.h"
 
+#include "graph/GraphLayout.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +73,32 @@ TEST(GraphScroll, NothingToScrollInModeZeroOrInAShortFile) {
     GraphDrawWindow(state, from, to);
     EXPECT_EQ(from, 1000);
     EXPECT_EQ(to, 2000);
+}
+
+// Confirming the dialog in mode 2: the layout gives the span, the window is moved to end at
+// the chosen instant, and the drawing's window then ends there.
+TEST(GraphScroll, PagedToModeEndsAtTheChosenInstant) {
+    GraphSettings settings;
+    GraphTimeState state;
+    state.rangeStart = 100000;
+    state.rangeEnd = 200000;
+    GraphDialogValues values = GraphDialogFromSettings(settings, TIME_TO_PAGED, 100000, 150000);
+    ApplyGraphDialog(values, settings, state);
+    const GraphTextExtents extents{200, 300, 300, 700, 300, 700, 300, 1000, 300, 1000, 300};
+    const GraphLayout first =
+        ComputeGraphLayout(14000, 10000, extents, settings, state.windowFrom, state.windowTo);
+    GraphAlignPagedEnd(state, first.span);
+    EXPECT_EQ(first.span, 6000); // ten label widths of ten minutes
+    EXPECT_EQ(state.windowStart, 144000);
+    const GraphScroll scroll = GraphScrollFor(state, first.timeStep, first.span);
+    EXPECT_EQ(scroll.nMax, (200000 - 6000 - 100000) / 600);
+    EXPECT_EQ(scroll.nPos, 44000 / 600);
+
+    std::int64_t from = 0, to = 0;
+    GraphDrawWindow(state, from, to);
+    const GraphLayout drawn = ComputeGraphLayout(14000, 10000, extents, settings, from, to);
+    EXPECT_EQ(drawn.from, 144000);
+    EXPECT_EQ(drawn.to, 150000);
 }
 
 } // namespace

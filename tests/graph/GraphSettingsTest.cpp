@@ -131,6 +131,27 @@ TEST_F(GraphSettingsStoreTest, DialogShowsWholeUnitsAndStoresThemBack) {
     EXPECT_EQ(Stored(), EncodeGraphSettings(expected));
 }
 
+// A first graph without a stored value: the dialog shows the defaults in whole units and OK
+// stores the known value.
+TEST_F(GraphSettingsStoreTest, FirstDialogShowsDefaultsAndOkStoresThem) {
+    GraphSettings settings;
+    LoadGraphSettings(m_store, settings);
+    GraphDialogValues values = GraphDialogFromSettings(settings, TIME_FROM_TO, 5, 9);
+    EXPECT_EQ(values.rhMin, 0);
+    EXPECT_EQ(values.rhMax, 100);
+    EXPECT_EQ(values.tMin, -50);
+    EXPECT_EQ(values.tMax, 100);
+    EXPECT_EQ(values.pMin, 900);
+    EXPECT_EQ(values.pMax, 1100);
+    EXPECT_EQ(values.unitMinutes, 10);
+    EXPECT_TRUE(values.showRh && values.showT && values.showP);
+    EXPECT_EQ(values.rhColor, 0xFF0000u);
+    GraphTimeState state;
+    ApplyGraphDialog(values, settings, state);
+    SaveGraphSettings(m_store, settings);
+    EXPECT_EQ(Stored(), DEFAULT_VALUE);
+}
+
 TEST(GraphDialog, EachModeSetsItsWindow) {
     GraphDialogValues values = GraphDialogFromSettings(GraphSettings(), TIME_FROM_TO, 1000, 5000);
     values.to = 500; // earlier than from: not used by the paged-from mode
