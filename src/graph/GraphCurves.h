@@ -1,0 +1,55 @@
+#pragma once
+// The curves of a graph as straight lines in 0.01 mm, built from a loaded .dat file by the
+// drawing rules of the graph: records in time order each with its successor, a pair that does
+// not move forward from the last drawn end is left out (so a repeated instant is entered
+// through its first record and left through its last), absent records and changes of the
+// logging mode break the curve, range records give two lines (first and second value) and
+// average records three (first, first plus second, first minus second).
+//
+// Threads: any; nothing is kept between calls.
+
+#include "graph/GraphLayout.h"
+
+#include <vector>
+
+class CDatTable;
+
+struct GraphLine {
+    GraphQuantity quantity; // the pen and axis of the line
+    // Which line of the record: 0 the first value, 1 the second value (range) or the sum
+    // (average), 2 the difference (average).
+    int nTrace;
+    int x1, y1, x2, y2; // already cut to the plot rectangle
+};
+
+// The lines in drawing order; none unless the file holds more than one record and W is
+// positive, and none when the window or the quantity's axis has no extent. Lines that leave
+// the plot are cut at its edges (what the restriction to the plot would show) and lines
+// wholly outside it are left out, so no coordinate is far from the plot.
+std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout& layout,
+                                       const GraphSettings& settings);
+
+struct GraphPoint {
+    int x, y;
+    bool operator==(const GraphPoint&) const = default;
+};
+
+// A polyline of one quantity and trace: every point joined to the next.
+struct GraphRun {
+    GraphQuantity quantity;
+    int nTrace;
+    std::vector<GraphPoint> points;
+};
+
+// Joins the lines of each quantity and trace that continue one another (a line starting
+// where the previous one of its trace ended) into runs; a break in the curve starts a new
+// run. Drawing the runs draws the same lines.
+std::vector<GraphRun> GraphCurveRuns(const std::vector<GraphLine>& lines);
+
+// Reduces each run to what its pixel columns can show: within each column of nColumnWidth
+// units (one device pixel, counted from nOrigin) only the first, the lowest, the highest and
+// the last point are kept, in their order along the run. Drawn with a one-pixel pen, the
+// reduced runs cover the same pixels as the full ones, however many records fall in a
+// column, so a view computes this once per window, size or settings change and draws it.
+std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrigin,
+                                    int nColumnWidth);

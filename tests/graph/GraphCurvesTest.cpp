@@ -1,0 +1,231 @@
+// The curve lines of a graph built from small .dat fixtures.
+
+#include "graph/GraphCurves.h"
+
+#include "RecordingContextFake.h"
+#include "data/DatTable.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t HT = REC_PRESENT | REC_RH_VALID | REC_T_VALID;
+constexpr std::uint8_t RNG = HT | REC_MODE_RNG;
+constexpr std::uint8_t AVG = HT | REC_MODE_AVG;
+constexpr std::uint8_t PRESSURE = REC_PRESENT | REC_PRESSURE | REC_P_VALID;
+
+// A humidity-and-temperature record: temperatures t1, t2, humidities h1, h2.
+DatRecord Ht(std::int32_t time, std::uint8_t flags, std::int16_t h1, std::int16_t h2 = 0,
+             std::int16_t t1 = 0, std::int16_t t2 = 0) {
+    return DatRecord{time, flags, 1, t1, t2, h1, h2};
+}
+
+// An expected line by its times and values, mapped as the graph maps them.
+struct Expected {
+    GraphQuantity q;
+    std::int64_t t1, v1, t2, v2;
+};
+
+// Extents of a made-up font: g is 100, yb is 950; the window 1000..2000 s spans W = 10000.
+constexpr GraphTextExtents EXTENTS{200, 300, 300, 700, 300, 700, 300, 1000, 300, 1000, 300};
+
+class GraphCurvesTest : public ::testing::Test {
+protected:
+    std::vector<GraphLine> Lines(const std::vector<DatRecord>& records, bool bAll = false) {
+        std::string bytes;
+        for (const DatRecord& record : records) {
+            std::uint8_t encoded[DAT_RECORD_SIZE];
+            EncodeDatRecord(record, encoded);
+            bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+        }
+        WriteBytes(m_folder / "a.dat", bytes);
+        EXPECT_TRUE(m_table.Load(m_folder / "a.dat", m_context, [] {}));
+        m_settings = GraphSettings();
+        if (!bAll)
+            m_settings.showT = m_settings.showP = 0;
+        m_settings.pMin = 0, m_settings.pMax = 20000;
+        // Humidity alone puts x0 at 1100; with all three axes it is 3400.
+        const int x0 = bAll ? 3400 : 1100;
+        m_layout = ComputeGraphLayout(x0 + 10000 + 600, 11550, EXTENTS, m_settings, 1000, 2000);
+        EXPECT_EQ(m_layout.W, 10000);
+        EXPECT_EQ(m_layout.H, 10000);
+        return GraphCurveLines(m_table, m_layout, m_settings);
+    }
+
+    void ExpectLines(const std::vector<GraphLine>& lines, const std::vector<Expected>& expected) {
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Expected& e = expected[i];
+            EXPECT_EQ(lines[i].quantity, e.q) << i;
+            EXPECT_EQ(lines[i].x1, GraphTimeX(m_layout, e.t1)) << i;
+            EXPECT_EQ(lines[i].y1, GraphValueY(m_layout, e.q, e.v1)) << i;
+            EXPECT_EQ(lines[i].x2, GraphTimeX(m_layout, e.t2)) << i;
+            EXPECT_EQ(lines[i].y2, GraphValueY(m_layout, e.q, e.v2)) << i;
+        }
+    }
+
+    CTempFolder m_folder;
+    CRecordingContextFake m_context;
+    CDatTable m_table;
+    GraphSettings m_settings;
+    GraphLayout m_layout;
+};
+
+// Two records at one instant: the curve runs into the first and on from the second.
+TEST_F(GraphCurvesTest, RepeatedInstantJoinsFirstInAndLastOut) {
+    const auto lines =
+        Lines({Ht(1100, HT, 100), Ht(1200, HT, 200), Ht(1200, HT, 300), Ht(1300, HT, 400)});
+    ExpectLines(lines, {{GQ_HUMIDITY, 1100, 100, 1200, 200}, {GQ_HUMIDITY, 1200, 300, 1300, 400}});
+    EXPECT_EQ(lines[0].x1, 2100);
+    EXPECT_EQ(lines[0].y1, 1950);
+}
+
+TEST_F(GraphCurvesTest, ModeChangeAndAbsentRecordBreakTheCurve) {
+    ExpectLines(Lines({Ht(1100, RNG, 100, 200), Ht(1200, RNG, 300, 400), Ht(1300, HT, 500),
+                       Ht(1400, HT, 600)}),
+                {{GQ_HUMIDITY, 1100, 100, 1200, 300},
+                 {GQ_HUMIDITY, 1100, 200, 1200, 400},
+                 {GQ_HUMIDITY, 1300, 500, 1400, 600}});
+    ExpectLines(Lines({Ht(1100, HT, 100), Ht(1200, 0, 200), Ht(1300, HT, 300), Ht(1400, HT, 400)}),
+                {{GQ_HUMIDITY, 1300, 300, 1400, 400}});
+    // Both mode bits at once: never drawn.
+    const std::uint8_t both = HT | REC_MODE_RNG | REC_MODE_AVG;
+    EXPECT_TRUE(Lines({Ht(1100, both, 100), Ht(1200, both, 200)}).empty());
+}
+
+// Average records give the first value, the sum and the difference; humidity comes before
+// temperature; a pressure record draws only its pressures.
+TEST_F(GraphCurvesTest, AverageGivesThreeLinesPerQuantity) {
+    ExpectLines(Lines({Ht(1100, AVG, 500, 20, 100, 10), Ht(1200, AVG, 600, 30, 200, 20)}, true),
+                {{GQ_HUMIDITY, 1100, 500, 1200, 600},
+                 {GQ_HUMIDITY, 1100, 520, 1200, 630},
+                 {GQ_HUMIDITY, 1100, 480, 1200, 570},
+                 {GQ_TEMPERATURE, 1100, 100, 1200, 200},
+                 {GQ_TEMPERATURE, 1100, 110, 1200, 220},
+                 {GQ_TEMPERATURE, 1100, 90, 1200, 180}});
+    const DatRecord p1{1100, PRESSURE | REC_MODE_RNG, 1, 10000, 10100, 7, 7};
+    const DatRecord p2{1200, PRESSURE | REC_MODE_RNG, 1, 10200, 10300, 7, 7};
+    ExpectLines(Lines({p1, p2}, true),
+                {{GQ_PRESSURE, 1100, 10000, 1200, 10200}, {GQ_PRESSURE, 1100, 10100, 1200, 10300}});
+}
+
+// Pairs wholly before the window or starting after it are left out; a line leaving the plot
+// is cut at its edge.
+TEST_F(GraphCurvesTest, WindowAndPlotEdgesCutTheCurve) {
+    const auto lines = Lines({Ht(500, HT, 100), Ht(900, HT, 100), Ht(1900, HT, 100),
+                              Ht(2100, HT, 100), Ht(2200, HT, 100)});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x1, m_layout.x0); // from 900 s, cut at the left edge
+    EXPECT_EQ(lines[0].x2, GraphTimeX(m_layout, 1900));
+    EXPECT_EQ(lines[1].x1, GraphTimeX(m_layout, 1900));
+    EXPECT_EQ(lines[1].x2, m_layout.xr); // to 2100 s, cut at the right edge
+    EXPECT_EQ(lines[1].y2, GraphValueY(m_layout, GQ_HUMIDITY, 100));
+
+    // Rising from 500 to 1500 tenths over 100 s: cut where it crosses 100 %, half way.
+    const auto high = Lines({Ht(1100, HT, 500), Ht(1200, HT, 1500)});
+    ASSERT_EQ(high.size(), 1u);
+    EXPECT_EQ(high[0].x2, GraphTimeX(m_layout, 1150));
+    EXPECT_EQ(high[0].y2, m_layout.yt);
+    EXPECT_TRUE(Lines({Ht(1100, HT, 1100), Ht(1200, HT, 1200)}).empty());
+}
+
+TEST_F(GraphCurvesTest, NoCurveWithoutExtentOrWithOneRecord) {
+    EXPECT_TRUE(Lines({Ht(1100, HT, 100)}).empty());
+    Lines({Ht(1100, HT, 100), Ht(1200, HT, 200)});
+    GraphSettings flat = m_settings;
+    flat.rhMin = flat.rhMax = 100;
+    const GraphLayout flatLayout = ComputeGraphLayout(11700, 11550, EXTENTS, flat, 1000, 2000);
+    EXPECT_TRUE(GraphCurveLines(m_table, flatLayout, flat).empty());
+    const GraphLayout empty = ComputeGraphLayout(11700, 11550, EXTENTS, m_settings, 1500, 1500);
+    EXPECT_TRUE(GraphCurveLines(m_table, empty, m_settings).empty());
+}
+
+// Lines that continue each other join into one run per quantity and trace; a break in the
+// curve starts a new run.
+TEST_F(GraphCurvesTest, RunsFollowEachTraceUntilTheCurveBreaks) {
+    const auto runs = GraphCurveRuns(
+        Lines({Ht(1100, RNG, 100, 200), Ht(1200, RNG, 300, 400), Ht(1300, RNG, 500, 600),
+               Ht(1400, HT, 700), Ht(1500, HT, 800), Ht(1600, HT, 900)}));
+    ASSERT_EQ(runs.size(), 3u);
+    const auto at = [this](std::int64_t t, std::int64_t v) {
+        return GraphPoint{GraphTimeX(m_layout, t), GraphValueY(m_layout, GQ_HUMIDITY, v)};
+    };
+    EXPECT_EQ(runs[0].nTrace, 0);
+    EXPECT_EQ(runs[0].points,
+              (std::vector<GraphPoint>{at(1100, 100), at(1200, 300), at(1300, 500)}));
+    EXPECT_EQ(runs[1].nTrace, 1);
+    EXPECT_EQ(runs[1].points,
+              (std::vector<GraphPoint>{at(1100, 200), at(1200, 400), at(1300, 600)}));
+    EXPECT_EQ(runs[2].nTrace, 0);
+    EXPECT_EQ(runs[2].points,
+              (std::vector<GraphPoint>{at(1400, 700), at(1500, 800), at(1600, 900)}));
+}
+
+TEST(GraphEnvelope, KeepsFirstLowestHighestAndLastOfEachColumn) {
+    const GraphRun run{
+        GQ_TEMPERATURE, 0, {{0, 5}, {3, 9}, {4, 1}, {6, 7}, {9, 4}, {10, 3}, {12, 8}, {25, 0}}};
+    const auto reduced = GraphEnvelope({run}, 0, 10);
+    ASSERT_EQ(reduced.size(), 1u);
+    EXPECT_EQ(reduced[0].quantity, GQ_TEMPERATURE);
+    // Column 0: first (0,5), highest (3,9), lowest (4,1), last (9,4); column 1 keeps both;
+    // column 2 its only point.
+    EXPECT_EQ(reduced[0].points,
+              (std::vector<GraphPoint>{{0, 5}, {3, 9}, {4, 1}, {9, 4}, {10, 3}, {12, 8}, {25, 0}}));
+    // Columns counted from the origin, also left of it.
+    const GraphRun left{GQ_HUMIDITY, 0, {{-7, 1}, {-6, 5}, {-5, 3}, {-1, 2}, {2, 4}}};
+    EXPECT_EQ(GraphEnvelope({left}, 2, 4)[0].points,
+              (std::vector<GraphPoint>{{-7, 1}, {-6, 5}, {-5, 3}, {-1, 2}, {2, 4}}));
+}
+
+// The pixels a one-pixel pen sets for a run, lines drawn between pixel centres.
+std::set<std::pair<int, int>> Pixels(const GraphRun& run, int nOrigin, int nPixel) {
+    const auto pixel = [&](int v) {
+        const int d = v - nOrigin;
+        return d >= 0 ? d / nPixel : -((-d + nPixel - 1) / nPixel);
+    };
+    std::set<std::pair<int, int>> pixels;
+    for (std::size_t i = 0; i + 1 < run.points.size(); ++i) {
+        int x0 = pixel(run.points[i].x), y0 = pixel(run.points[i].y);
+        const int x1 = pixel(run.points[i + 1].x), y1 = pixel(run.points[i + 1].y);
+        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            pixels.insert({x0, y0});
+            if (x0 == x1 && y0 == y1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy)
+                err += dy, x0 += sx;
+            if (e2 <= dx)
+                err += dx, y0 += sy;
+        }
+    }
+    return pixels;
+}
+
+// Drawing the envelope sets exactly the pixels that drawing every point sets: dense noisy
+// runs with many points per column, and sparse ones with columns left empty.
+TEST(GraphEnvelope, DrawsTheSamePixelsAsEveryPoint) {
+    std::mt19937 random(14);
+    for (const int nStepMax : {1, 3, 40, 400}) {
+        GraphRun run{GQ_HUMIDITY, 0, {}};
+        int x = 100;
+        for (int i = 0; i < 3000; ++i) {
+            x += static_cast<int>(random() % static_cast<unsigned>(nStepMax));
+            run.points.push_back({x, static_cast<int>(random() % 5000)});
+        }
+        const int nPixel = 26; // about one screen pixel in 0.01 mm
+        const auto reduced = GraphEnvelope({run}, 100, nPixel);
+        EXPECT_LE(reduced[0].points.size(), run.points.size());
+        EXPECT_EQ(Pixels(reduced[0], 100, nPixel), Pixels(run, 100, nPixel)) << nStepMax;
+    }
+}
+
+} // namespace
