@@ -4,11 +4,11 @@
 // ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
 // QT_SCALE_FACTOR=2).
 #include "app/TerminationSignals.h"
+#include "program/OrvexApp.h"
 #include "report/ExportDlg.h"
 #include "report/ReportChildFrame.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
-#include "ui/OrvexApp.h"
 
 #include <QDir>
 #include <QMdiArea>

@@ -10,9 +10,9 @@
 #include "device/AlarmDlg.h"
 #include "device/LogModeDlg.h"
 #include "device/TransferDlg.h"
+#include "program/OrvexApp.h"
 #include "ui/Commands.h"
 #include "ui/MainFrame.h"
-#include "ui/OrvexApp.h"
 #include "ui/controls/TextProgressCtrl.h"
 
 #include <QAction>

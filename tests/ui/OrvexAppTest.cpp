@@ -1,7 +1,7 @@
 // The desktop program as a whole: start-up in its order, the main frame's menus, commands and
 // log warning, and exit in its order, also on a termination signal.
 
-#include "ui/OrvexApp.h"
+#include "program/OrvexApp.h"
 
 #include "DialogTesting.h"
 #include "PseudoTerminal.h"

@@ -1,6 +1,6 @@
 #include "app/Config.h"
 #include "app/TerminationSignals.h"
-#include "ui/OrvexApp.h"
+#include "program/OrvexApp.h"
 
 #include <cstdio>
 #include <cstdlib>

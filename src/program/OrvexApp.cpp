@@ -1,4 +1,4 @@
-#include "ui/OrvexApp.h"
+#include "program/OrvexApp.h"
 
 #include "about/AboutBox.h"
 #include "about/PromoDlg.h"
