@@ -400,6 +400,22 @@ private:
     std::map<int, LogBlockBytes> m_slots;
 };
 
+// Sets the memory's hook for the rest of a test body and takes it away at the body's end,
+// before the locals the hook uses are gone: the peer's thread may still read slots then.
+class CAfterReadHook {
+public:
+    CAfterReadHook(CScriptMemory& memory, std::function<void(int nSlot)> fnAfterRead)
+        : m_memory(memory) {
+        m_memory.SetAfterRead(std::move(fnAfterRead));
+    }
+    ~CAfterReadHook() { m_memory.SetAfterRead(nullptr); }
+    CAfterReadHook(const CAfterReadHook&) = delete;
+    CAfterReadHook& operator=(const CAfterReadHook&) = delete;
+
+private:
+    CScriptMemory& m_memory;
+};
+
 std::vector<int> Range(int nFrom, int nTo) {
     std::vector<int> values;
     for (int i = nFrom; i <= nTo; ++i)
@@ -462,7 +478,7 @@ TEST_F(MemoryReadTest, RecordLoggedWhileTheFirstIsReadStartsAgainWithoutWritingI
     for (int i = 0; i < 10; ++i)
         m_memory.Log(i);
     bool bLogged = false; // touched under the memory's lock only
-    m_memory.SetAfterRead([this, &bLogged](int nSlot) {
+    const CAfterReadHook hook(m_memory, [this, &bLogged](int nSlot) {
         if (nSlot == 0 && !bLogged) {
             m_memory.Log(10);
             bLogged = true;
@@ -512,7 +528,7 @@ TEST_F(MemoryReadTest, WriteErrorKeepsTheLastReadDate) {
 TEST_F(MemoryReadTest, HoldsTheCycleLockThroughout) {
     m_memory.Log(0);
     std::atomic<bool> bLockFree{true};
-    m_memory.SetAfterRead([&](int) {
+    const CAfterReadHook hook(m_memory, [&](int) {
         std::unique_lock lock(m_concentrator.CycleLock(), std::try_to_lock);
         bLockFree = lock.owns_lock();
     });
