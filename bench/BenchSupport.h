@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
@@ -25,6 +26,19 @@ inline bool ResetPeak() {
     std::ofstream clearRefs("/proc/self/clear_refs");
     clearRefs << "5";
     return static_cast<bool>(clearRefs.flush());
+}
+
+// Hands the allocator's free memory back, restarts the peak and gives the present resident
+// size in nBase, from which PeakAbove then measures; false when the peak cannot be restarted.
+inline bool StartPeakMeasure(long long& nBase) {
+    malloc_trim(0);
+    const bool bReset = ResetPeak();
+    nBase = StatusBytes("VmRSS");
+    return bReset;
+}
+
+inline long long PeakAbove(long long nBase) {
+    return StatusBytes("VmHWM") - nBase;
 }
 
 inline QApplication& BenchApp() {

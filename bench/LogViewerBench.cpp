@@ -16,9 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -82,17 +79,16 @@ void BM_ViewerFirstScreen100MB(benchmark::State& state) {
     int nRows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        malloc_trim(0);
-        if (!ResetPeak())
+        long long nRunBase = 0;
+        if (!StartPeakMeasure(nRunBase))
             state.SkipWithError("/proc/self/clear_refs cannot be written");
-        const long long nRunBase = StatusBytes("VmRSS");
         state.ResumeTiming();
 
         std::unique_ptr<CEventLogDlg> pViewer = ShowViewer(core, log.Path());
 
         state.PauseTiming();
         nRows = pViewer->Model()->rowCount();
-        const long long nRunPeak = StatusBytes("VmHWM") - nRunBase;
+        const long long nRunPeak = PeakAbove(nRunBase);
         if (nRunPeak > nPeak) {
             nPeak = nRunPeak;
             nBase = nRunBase;

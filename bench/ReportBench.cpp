@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -85,17 +84,16 @@ void BM_ReportOpen1M(benchmark::State& state) {
     int nRows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        malloc_trim(0);
-        if (!ResetPeak())
+        long long nBase = 0;
+        if (!StartPeakMeasure(nBase))
             state.SkipWithError("/proc/self/clear_refs cannot be written");
-        const long long nBase = StatusBytes("VmRSS");
         state.ResumeTiming();
 
         std::unique_ptr<Window> pWindow = OpenReport(context, file.Path());
 
         state.PauseTiming();
         nRows = pWindow->pFrame->View()->Model()->rowCount();
-        nPeak = std::max(nPeak, StatusBytes("VmHWM") - nBase);
+        nPeak = std::max(nPeak, PeakAbove(nBase));
         pWindow.reset();
         state.ResumeTiming();
     }
