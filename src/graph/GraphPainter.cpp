@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPolygon>
 
 namespace {
 
@@ -61,14 +62,9 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     m_map = GraphDeviceMap{static_cast<double>(area.nDpiX) / UNITS_PER_INCH,
                            static_cast<double>(area.nDpiY) / UNITS_PER_INCH, area.nHeight};
     m_runs = GraphCurveEnvelope(m_table, m_layout, settings, m_map);
-    m_polylines.clear();
-    m_polylines.reserve(m_runs.size());
-    for (const GraphRun& run : m_runs) {
-        QPolygon polyline(static_cast<int>(run.points.size()));
-        for (std::size_t i = 0; i < run.points.size(); ++i)
-            polyline.setPoint(static_cast<int>(i), run.points[i].x, run.points[i].y);
-        m_polylines.push_back(std::move(polyline));
-    }
+    for (QList<QLine>& lines : m_lines)
+        lines.clear();
+    AddRunLines(m_runs, m_lines);
     m_key = key;
     m_bPrepared = true;
     return m_layout;
@@ -93,30 +89,40 @@ void CGraphPainter::Draw(QPainter& painter, const QString& strTitle) const {
     DrawTimeAxis(painter);
     Line(painter, l.x0, l.yb, l.xr, l.yb);
     Line(painter, l.x0, l.yt, l.xr, l.yt);
-    if (m_table.GetCount() > 1 && l.W > 0) {
-        painter.setClipRect(PlotRect());
-        for (std::size_t i = 0; i < m_runs.size(); ++i) {
-            painter.setPen(
-                OnePixelPen(ColorFromColorRef(m_key.settings.Color(m_runs[i].quantity))));
-            painter.drawPolyline(m_polylines[i]);
-        }
-        painter.setClipping(false);
-    }
+    if (m_table.GetCount() > 1 && l.W > 0)
+        DrawLines(painter, m_lines);
     painter.restore();
 }
 
 void CGraphPainter::DrawCurves(QPainter& painter, const std::vector<GraphRun>& runs) const {
+    QList<QLine> lines[GQ_COUNT];
+    AddRunLines(runs, lines);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(PlotRect());
-    for (const GraphRun& run : runs) {
-        painter.setPen(OnePixelPen(ColorFromColorRef(m_key.settings.Color(run.quantity))));
-        QPolygon polyline;
-        for (const GraphPoint& point : run.points)
-            polyline << QPoint(point.x, point.y);
-        painter.drawPolyline(polyline);
-    }
+    DrawLines(painter, lines);
     painter.restore();
+}
+
+void CGraphPainter::AddRunLines(const std::vector<GraphRun>& runs, QList<QLine> lines[GQ_COUNT]) {
+    for (const GraphRun& run : runs) {
+        for (std::size_t i = 1; i < run.points.size(); ++i) {
+            const GraphPoint& a = run.points[i - 1];
+            const GraphPoint& b = run.points[i];
+            lines[run.quantity].append(QLine(a.x, a.y, b.x, b.y));
+        }
+    }
+}
+
+// Each line drawn on its own, as every record's line would be: a line's pixels then depend
+// on its two ends only, which is what lets the envelope stand for the lines it replaces.
+void CGraphPainter::DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT]) const {
+    painter.setClipRect(PlotRect());
+    for (int q = 0; q < GQ_COUNT; ++q) {
+        const auto quantity = static_cast<GraphQuantity>(q);
+        painter.setPen(OnePixelPen(ColorFromColorRef(m_key.settings.Color(quantity))));
+        painter.drawLines(lines[q]);
+    }
+    painter.setClipping(false);
 }
 
 void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q) const {

@@ -14,7 +14,8 @@
 #include "graph/GraphLayout.h"
 
 #include <QFont>
-#include <QPolygon>
+#include <QLine>
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -54,8 +55,8 @@ public:
     // The curves as drawn: one polyline per run, in device pixels.
     const std::vector<GraphRun>& Runs() const { return m_runs; }
 
-    // Draws curves with their quantity's pen, clipped to the plot: what Draw does for the
-    // kept runs, open to a check that draws every line instead.
+    // Draws curves with their quantity's pen, clipped to the plot, every line of a run on its
+    // own: what Draw does for the kept runs, open to a check that draws every record's line.
     void DrawCurves(QPainter& painter, const std::vector<GraphRun>& runs) const;
 
 private:
@@ -74,6 +75,8 @@ private:
                      const QString& strText) const;
     void Line(QPainter& painter, int x1, int y1, int x2, int y2) const;
     QRect PlotRect() const;
+    static void AddRunLines(const std::vector<GraphRun>& runs, QList<QLine> lines[GQ_COUNT]);
+    void DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT]) const;
 
     const CDatTable& m_table;
     QFont m_font;
@@ -83,5 +86,6 @@ private:
     GraphLayout m_layout;
     GraphDeviceMap m_map;
     std::vector<GraphRun> m_runs;
-    std::vector<QPolygon> m_polylines; // m_runs, ready for the painter
+    // The lines of m_runs, ready for the painter, quantity by quantity.
+    QList<QLine> m_lines[GQ_COUNT];
 };
