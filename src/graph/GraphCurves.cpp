@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // 0 for sample and PC records, 1 for range, 2 for average, 3 (never drawn) for both bits.
+// Halves away from zero, as std::lround, without a library call per point.
+int RoundToInt(double v) {
+    return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
 int ModeOf(std::uint8_t flags) {
     return ((flags & REC_MODE_RNG) ? 1 : 0) | ((flags & REC_MODE_AVG) ? 2 : 0);
 }
@@ -53,7 +59,19 @@ bool ClipToPlot(Point& a, Point& b, const GraphLayout& l) {
 template <class Out>
 class CLineSink {
 public:
-    CLineSink(const GraphLayout& layout, Out& out) : m_layout(layout), m_out(out) {}
+    CLineSink(const GraphLayout& layout, Out& out) : m_layout(layout), m_out(out) {
+        // Every value within an axis's limits is placed once, not once per record.
+        for (int q = 0; q < GQ_COUNT; ++q) {
+            const GraphAxisBlock& axis = m_layout.axes[q];
+            const std::int64_t extent = std::int64_t{axis.nMax} - axis.nMin;
+            if (!axis.bShown || extent <= 0 || extent > MAX_TABLE)
+                continue;
+            m_y[q].resize(static_cast<std::size_t>(extent) + 1);
+            for (std::int64_t v = axis.nMin; v <= axis.nMax; ++v)
+                m_y[q][static_cast<std::size_t>(v - axis.nMin)] =
+                    GraphValueY(m_layout, static_cast<GraphQuantity>(q), v);
+        }
+    }
 
     // One line of quantity q between two values at the pair's two positions.
     void Add(GraphQuantity q, int nTrace, double x1, double x2, std::int64_t v1, std::int64_t v2) {
@@ -63,25 +81,26 @@ public:
         Point a{x1, ValueY(q, v1)};
         Point b{x2, ValueY(q, v2)};
         if (!Inside(a) || !Inside(b)) {
+            m_bCut = true;
             if (!ClipToPlot(a, b, m_layout))
                 return;
         }
-        m_out(GraphLine{q, nTrace, static_cast<int>(std::lround(a.x)),
-                        static_cast<int>(std::lround(a.y)), static_cast<int>(std::lround(b.x)),
-                        static_cast<int>(std::lround(b.y))});
+        m_out(GraphLine{q, nTrace, RoundToInt(a.x), RoundToInt(a.y), RoundToInt(b.x),
+                        RoundToInt(b.y)});
     }
 
-    // The values of one quantity by the record's mode: the first; for a range also the
-    // second; for an average the first, first plus second, first minus second.
-    void AddQuantity(GraphQuantity q, int nMode, double x1, double x2, std::int64_t a1,
-                     std::int64_t a2, std::int64_t b1, std::int64_t b2) {
-        Add(q, 0, x1, x2, a1, b1);
-        if (nMode == 1) {
-            Add(q, 1, x1, x2, a2, b2);
-        } else if (nMode == 2) {
-            Add(q, 1, x1, x2, a1 + a2, b1 + b2);
-            Add(q, 2, x1, x2, a1 - a2, b1 - b2);
-        }
+    // Whether a line since the last call was cut at the plot's edges or left out.
+    bool TakeCut() { return std::exchange(m_bCut, false); }
+
+    bool InLimits(GraphQuantity q, std::int64_t v) const {
+        return v >= m_layout.axes[q].nMin && v <= m_layout.axes[q].nMax;
+    }
+
+    // The y of a value within its axis's limits.
+    int LimitedY(GraphQuantity q, std::int64_t v) const {
+        if (!m_y[q].empty())
+            return m_y[q][static_cast<std::size_t>(v - m_layout.axes[q].nMin)];
+        return GraphValueY(m_layout, q, v);
     }
 
 private:
@@ -93,13 +112,18 @@ private:
     double ValueY(GraphQuantity q, std::int64_t v) const {
         const GraphAxisBlock& axis = m_layout.axes[q];
         if (v >= axis.nMin && v <= axis.nMax)
-            return GraphValueY(m_layout, q, v);
+            return LimitedY(q, v);
         return m_layout.yb + static_cast<double>(m_layout.H) * static_cast<double>(v - axis.nMin) /
                                  static_cast<double>(std::int64_t{axis.nMax} - axis.nMin);
     }
 
+    // Larger extents (hand-edited limits) are placed value by value.
+    static constexpr std::int64_t MAX_TABLE = 1 << 18;
+
     const GraphLayout& m_layout;
     Out& m_out;
+    std::vector<int> m_y[GQ_COUNT]; // y of every value within the limits, by value - min
+    bool m_bCut = false;
 };
 
 // The first record whose pair can reach the window: pairs that end before it are skipped by
@@ -119,54 +143,246 @@ int FirstPairInWindow(const CDatTable& table, std::int64_t from) {
     return std::max(0, nLow - 1);
 }
 
-// Visits the pairs of records by the drawing rules and hands their lines to out.
-template <class Out>
-void WalkCurveLines(const CDatTable& table, const GraphLayout& l, const GraphSettings& settings,
-                    Out& out) {
-    const int nCount = table.GetCount();
-    if (nCount <= 1 || l.W <= 0 || l.span <= 0)
-        return;
-    CLineSink<Out> sink(l, out);
-    const auto xOf = [&l](std::int64_t t) {
-        if (t >= l.from && t <= l.to)
-            return static_cast<double>(GraphTimeX(l, t));
-        return l.x0 + static_cast<double>(l.W) * static_cast<double>(t - l.from) /
-                          static_cast<double>(l.span);
+// One value of a record on one trace of its quantity.
+struct TraceValue {
+    GraphQuantity q;
+    int nTrace;
+    std::int64_t v;
+};
+
+// The traces a record draws on, in drawing order, with its values: a pressure record (by
+// bPressure, the first record of its pair) its pressures, otherwise humidity, then
+// temperature; the first value, for a range also the second, for an average also first
+// plus second and first minus second. Only the quantities that draw lines.
+// Which quantities draw lines: shown, with an axis that has extent.
+struct DrawnQuantities {
+    bool drawn[GQ_COUNT];
+
+    DrawnQuantities(const GraphSettings& settings, const GraphLayout& l) {
+        for (int q = 0; q < GQ_COUNT; ++q)
+            drawn[q] =
+                settings.IsShown(static_cast<GraphQuantity>(q)) && l.axes[q].nMax > l.axes[q].nMin;
+    }
+};
+
+inline int RecordTraces(const DatRecord& r, int nMode, bool bPressure,
+                        const DrawnQuantities& quantities, TraceValue out[6]) {
+    int n = 0;
+    const auto quantity = [&](GraphQuantity q, std::int64_t v1, std::int64_t v2) {
+        if (!quantities.drawn[q])
+            return;
+        out[n++] = {q, 0, v1};
+        if (nMode == 1) {
+            out[n++] = {q, 1, v2};
+        } else if (nMode == 2) {
+            out[n++] = {q, 1, v1 + v2};
+            out[n++] = {q, 2, v1 - v2};
+        }
     };
-    std::int64_t lastEnd = 0;
-    for (int i = FirstPairInWindow(table, l.from); i < nCount; ++i) {
-        const DatRecord& r1 = table.GetRecord(i);
-        const DatRecord& r2 = table.GetRecord(i + 1 < nCount ? i + 1 : i);
+    if (bPressure) {
+        quantity(GQ_PRESSURE, r.value1, r.value2);
+    } else {
+        quantity(GQ_HUMIDITY, r.value3, r.value4);
+        quantity(GQ_TEMPERATURE, r.value1, r.value2);
+    }
+    return n;
+}
+
+// Visits the pairs of records by the drawing rules and hands their lines to out. With
+// bStretch (out is the envelope), a run of records that stays in one pixel column and
+// within the axes' limits is taken in one go: only its lowest, highest and last values per
+// trace are placed, which draws the same pixels as placing every one.
+template <class Out, bool bStretch>
+class CCurveWalker {
+public:
+    CCurveWalker(const CDatTable& table, const GraphLayout& l, const GraphSettings& settings,
+                 Out& out, const GraphDeviceMap* pMap = nullptr)
+        : m_table(table), m_l(l), m_drawn(settings, l), m_out(out), m_sink(l, out), m_pMap(pMap) {}
+
+    void Walk() {
+        const int nCount = m_table.GetCount();
+        if (nCount <= 1 || m_l.W <= 0 || m_l.span <= 0)
+            return;
+        for (int i = FirstPairInWindow(m_table, m_l.from); i < nCount;) {
+            if constexpr (bStretch) {
+                if (m_nJoinedRecord == i) {
+                    const int nEnd = Stretch(i);
+                    if (nEnd > i) {
+                        i = nEnd;
+                        continue;
+                    }
+                }
+            }
+            if (!VisitPair(i))
+                break;
+            ++i;
+        }
+    }
+
+private:
+    // Draws pair i (record i and its successor); false when it and every later pair start
+    // after the window.
+    bool VisitPair(int i) {
+        m_nJoinedRecord = -1;
+        const int nCount = m_table.GetCount();
+        const DatRecord& r1 = m_table.GetRecord(i);
+        const DatRecord& r2 = m_table.GetRecord(i + 1 < nCount ? i + 1 : i);
         const std::int64_t t1 = r1.time;
         const std::int64_t t2 = r2.time;
-        if (t1 > l.from + l.span)
-            break; // so is every later pair
-        if (t1 < lastEnd || t2 < lastEnd || t1 >= t2)
-            continue;
-        lastEnd = t2;
-        if (t1 < l.from && t2 < l.from)
-            continue;
+        if (t1 > m_l.from + m_l.span)
+            return false;
+        if (t1 < m_lastEnd || t2 < m_lastEnd || t1 >= t2)
+            return true;
+        m_lastEnd = t2;
+        if (t1 < m_l.from && t2 < m_l.from)
+            return true;
         if (!(r1.flags & REC_PRESENT) || !(r2.flags & REC_PRESENT))
-            continue;
+            return true;
         const int nMode = ModeOf(r1.flags);
         if (nMode != ModeOf(r2.flags) || nMode == 3)
-            continue;
-        const double x1 = xOf(t1);
-        const double x2 = xOf(t2);
-        if (r1.flags & REC_PRESSURE) {
-            if (settings.showP)
-                sink.AddQuantity(GQ_PRESSURE, nMode, x1, x2, r1.value1, r1.value2, r2.value1,
-                                 r2.value2);
-            continue;
-        }
-        if (settings.showRh)
-            sink.AddQuantity(GQ_HUMIDITY, nMode, x1, x2, r1.value3, r1.value4, r2.value3,
-                             r2.value4);
-        if (settings.showT)
-            sink.AddQuantity(GQ_TEMPERATURE, nMode, x1, x2, r1.value1, r1.value2, r2.value1,
-                             r2.value2);
+            return true;
+        // A pair starts where the one before it ended, most of the time.
+        const double x1 = t1 == m_lastT2 ? m_lastX2 : XOf(t1);
+        const double x2 = XOf(t2);
+        m_lastT2 = t2;
+        m_lastX2 = x2;
+        const bool bPressure = r1.flags & REC_PRESSURE;
+        TraceValue a[6];
+        TraceValue b[6];
+        const int n = RecordTraces(r1, nMode, bPressure, m_drawn, a);
+        RecordTraces(r2, nMode, bPressure, m_drawn, b);
+        m_sink.TakeCut();
+        for (int k = 0; k < n; ++k)
+            m_sink.Add(a[k].q, a[k].nTrace, x1, x2, a[k].v, b[k].v);
+        // Every line whole and inside: the runs end at record i + 1's points.
+        if (n > 0 && !m_sink.TakeCut() && t2 <= m_l.to && t1 >= m_l.from)
+            m_nJoinedRecord = i + 1;
+        return true;
     }
-}
+
+    double XOf(std::int64_t t) const {
+        if (t >= m_l.from && t <= m_l.to)
+            return GraphTimeX(m_l, t);
+        return m_l.x0 + static_cast<double>(m_l.W) * static_cast<double>(t - m_l.from) /
+                            static_cast<double>(m_l.span);
+    }
+
+    int Column(std::int64_t t) const { return m_pMap->X(GraphTimeX(m_l, t)); }
+
+    // Takes the records after i that stay in record i's pixel column, keep its kind and mode,
+    // move forward in time and lie within the limits; returns the last one taken (i when
+    // none).
+    int Stretch(int i) {
+        const int nCount = m_table.GetCount();
+        const DatRecord& first = m_table.GetRecord(i);
+        if (i + 1 >= nCount)
+            return i;
+        const int nColumn = Column(first.time);
+        const std::int64_t tNext = NextColumnTime(first.time, nColumn);
+        constexpr std::uint8_t KIND = REC_PRESENT | REC_MODE_RNG | REC_MODE_AVG | REC_PRESSURE;
+        const int nMode = ModeOf(first.flags);
+        const bool bPressure = first.flags & REC_PRESSURE;
+        TraceValue values[6];
+        const int n = RecordTraces(first, nMode, bPressure, m_drawn, values);
+        struct Extremes {
+            std::int64_t low, high, last;
+            int nLow, nHigh;
+        } extremes[6];
+        // Values beyond the limits are rare: the records are taken without looking, and only
+        // when an extreme lies beyond a limit are they taken again, one by one, up to there.
+        const auto fnTake = [&](bool bCheck) {
+            int nEnd = i;
+            std::int64_t previous = first.time;
+            for (int j = i + 1; j < nCount; ++j) {
+                const DatRecord& r = m_table.GetRecord(j);
+                if (r.time <= previous || r.time >= tNext ||
+                    (r.flags & KIND) != (first.flags & KIND))
+                    break;
+                RecordTraces(r, nMode, bPressure, m_drawn, values);
+                if (bCheck) {
+                    bool bInside = true;
+                    for (int k = 0; k < n; ++k)
+                        bInside = bInside && m_sink.InLimits(values[k].q, values[k].v);
+                    if (!bInside)
+                        break;
+                }
+                for (int k = 0; k < n; ++k) {
+                    Extremes& e = extremes[k];
+                    const std::int64_t v = values[k].v;
+                    if (j == i + 1) {
+                        e = {v, v, v, j, j};
+                        continue;
+                    }
+                    if (v < e.low)
+                        e.low = v, e.nLow = j;
+                    if (v > e.high)
+                        e.high = v, e.nHigh = j;
+                    e.last = v;
+                }
+                nEnd = j;
+                previous = r.time;
+            }
+            return nEnd;
+        };
+        int nEnd = fnTake(false);
+        for (int k = 0; k < n && nEnd > i; ++k) {
+            if (!m_sink.InLimits(values[k].q, extremes[k].low) ||
+                !m_sink.InLimits(values[k].q, extremes[k].high)) {
+                nEnd = fnTake(true);
+                break;
+            }
+        }
+        if (nEnd == i)
+            return i;
+        // The lowest and highest values are the column's lowest and highest points.
+        const std::int64_t tEnd = m_table.GetRecord(nEnd).time;
+        const int xEnd = GraphTimeX(m_l, tEnd);
+        for (int k = 0; k < n; ++k) {
+            const Extremes& e = extremes[k];
+            const GraphQuantity q = values[k].q;
+            std::pair<int, std::int64_t> kept[3] = {
+                {e.nLow, e.low}, {e.nHigh, e.high}, {nEnd, e.last}};
+            std::sort(std::begin(kept), std::end(kept));
+            for (int m = 0; m < 3; ++m) {
+                if (m > 0 && kept[m].first == kept[m - 1].first)
+                    continue;
+                m_out.AddDevicePoint(q, values[k].nTrace,
+                                     {nColumn, m_pMap->Y(m_sink.LimitedY(q, kept[m].second))});
+            }
+            m_out.SetEnd(q, values[k].nTrace, {xEnd, m_sink.LimitedY(q, e.last)});
+        }
+        m_lastEnd = tEnd;
+        m_lastT2 = tEnd;
+        m_lastX2 = xEnd;
+        m_nJoinedRecord = nEnd;
+        return nEnd;
+    }
+
+    // The first time after t (at most the window's end plus one) in a later pixel column.
+    std::int64_t NextColumnTime(std::int64_t t, int nColumn) const {
+        std::int64_t low = t + 1;
+        std::int64_t high = m_l.to + 1;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (Column(mid) > nColumn)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    }
+
+    const CDatTable& m_table;
+    const GraphLayout& m_l;
+    const DrawnQuantities m_drawn;
+    Out& m_out;
+    CLineSink<Out> m_sink;
+    const GraphDeviceMap* m_pMap;
+    std::int64_t m_lastEnd = 0;
+    std::int64_t m_lastT2 = -1;
+    double m_lastX2 = 0.0;
+    int m_nJoinedRecord = -1; // the record the runs of every trace end at, -1 when none
+};
 
 } // namespace
 
@@ -174,7 +390,7 @@ std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout
                                        const GraphSettings& settings) {
     std::vector<GraphLine> lines;
     auto fnAdd = [&lines](const GraphLine& line) { lines.push_back(line); };
-    WalkCurveLines(table, l, settings, fnAdd);
+    CCurveWalker<decltype(fnAdd), false>(table, l, settings, fnAdd).Walk();
     return lines;
 }
 
@@ -243,11 +459,11 @@ std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrig
 }
 
 int GraphDeviceMap::X(int x) const {
-    return static_cast<int>(std::lround(x * pixelsPerUnitX));
+    return RoundToInt(x * pixelsPerUnitX);
 }
 
 int GraphDeviceMap::Y(int y) const {
-    return nBottom - static_cast<int>(std::lround(y * pixelsPerUnitY));
+    return nBottom - RoundToInt(y * pixelsPerUnitY);
 }
 
 namespace {
@@ -311,6 +527,14 @@ public:
         trace.end = {line.x2, line.y2};
     }
 
+    // A point of a stretch of records in the column the trace's run is in.
+    void AddDevicePoint(GraphQuantity q, int nTrace, GraphPoint p) {
+        AddPoint(m_traces[q][nTrace], p);
+    }
+
+    // Where the trace's last line ended, in layout units, after a stretch.
+    void SetEnd(GraphQuantity q, int nTrace, GraphPoint end) { m_traces[q][nTrace].end = end; }
+
     void Finish() {
         for (auto& traces : m_traces)
             for (Trace& trace : traces)
@@ -349,7 +573,7 @@ std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayo
                                          const GraphSettings& settings, const GraphDeviceMap& map) {
     std::vector<GraphRun> runs;
     CEnvelopeSink sink(map, runs);
-    WalkCurveLines(table, layout, settings, sink);
+    CCurveWalker<CEnvelopeSink, true>(table, layout, settings, sink, &map).Walk();
     sink.Finish();
     return runs;
 }

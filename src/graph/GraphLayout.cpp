@@ -64,11 +64,6 @@ std::vector<GraphTick> TickSequence(std::int64_t first, std::int64_t step, int n
     return ticks;
 }
 
-// Positions far outside the plot are held to the int range (they are cut off anyway).
-int ClampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
-}
-
 bool LocalTime(std::int64_t t, std::tm& local) {
     const std::time_t value = static_cast<std::time_t>(t);
     return localtime_r(&value, &local) != nullptr;
@@ -76,7 +71,7 @@ bool LocalTime(std::int64_t t, std::tm& local) {
 
 } // namespace
 
-std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+std::int64_t MulDivRoundWide(std::int64_t a, std::int64_t b, std::int64_t c) {
     if (c == 0)
         return 0;
     // In 128 bits, so that a hand-edited unit or limit cannot overflow the product; the
@@ -142,11 +137,8 @@ GraphLayout ComputeGraphLayout(int nRight, int nTop, const GraphTextExtents& e,
 
 int GraphValueY(const GraphLayout& l, GraphQuantity q, std::int64_t v) {
     const GraphAxisBlock& axis = l.axes[q];
-    return ClampToInt(l.yb + MulDivRound(l.H, v - axis.nMin, std::int64_t{axis.nMax} - axis.nMin));
-}
-
-int GraphTimeX(const GraphLayout& l, std::int64_t t) {
-    return ClampToInt(l.x0 + MulDivRound(l.W, t - l.from, l.span));
+    return GraphClampToInt(l.yb +
+                           MulDivRound(l.H, v - axis.nMin, std::int64_t{axis.nMax} - axis.nMin));
 }
 
 std::vector<GraphTick> GraphValueTicks(const GraphLayout& l, GraphQuantity q) {

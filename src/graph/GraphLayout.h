@@ -62,13 +62,38 @@ GraphLayout ComputeGraphLayout(int nRight, int nTop, const GraphTextExtents& ext
                                const GraphSettings& settings, std::int64_t from, std::int64_t to);
 
 // a * b / c rounded to the nearest whole number (halves away from zero), held to the
-// 64-bit range (a quarter of it); 0 when c is 0.
-std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
+// 64-bit range (a quarter of it); 0 when c is 0. Computed in 128 bits.
+std::int64_t MulDivRoundWide(std::int64_t a, std::int64_t b, std::int64_t c);
+
+// The same, at the speed a drawing of millions of points needs: the usual case (lengths of a
+// page, times of 32-bit files) in doubles, which is exact there: the product stays below
+// 2^53, and a quotient below 2^20 is nearer to its correctly rounded double than to any half
+// (it lies at least 1/2c from one), so it rounds to the same whole number.
+inline std::int64_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+    constexpr std::int64_t LENGTH = std::int64_t{1} << 21;
+    constexpr std::int64_t TIME = std::int64_t{1} << 32;
+    constexpr double QUOTIENT = 1 << 20;
+    if (a > -LENGTH && a < LENGTH && b > -TIME && b < TIME && c != 0 && c > -TIME && c < TIME) {
+        const double q = static_cast<double>(a * b) / static_cast<double>(c);
+        if (q > -QUOTIENT && q < QUOTIENT)
+            return static_cast<std::int64_t>(q < 0 ? q - 0.5 : q + 0.5);
+    }
+    return MulDivRoundWide(a, b, c);
+}
+
+// Positions far outside the plot are held to the int range (they are cut off anyway).
+inline int GraphClampToInt(std::int64_t v) {
+    return static_cast<int>(v < INT32_MIN / 2   ? INT32_MIN / 2
+                            : v > INT32_MAX / 2 ? INT32_MAX / 2
+                                                : v);
+}
 
 // The y of value v on axis q, and the x of time t. An axis without extent (equal limits)
 // maps everything to yb, a window without extent to x0.
 int GraphValueY(const GraphLayout& layout, GraphQuantity q, std::int64_t v);
-int GraphTimeX(const GraphLayout& layout, std::int64_t t);
+inline int GraphTimeX(const GraphLayout& layout, std::int64_t t) {
+    return GraphClampToInt(layout.x0 + MulDivRound(layout.W, t - layout.from, layout.span));
+}
 
 // One tick of an axis: its value (tenths, or seconds since 1970), its position (y for a value
 // axis, x for the time axis) and its label ("\n" separates the two lines of a time label).

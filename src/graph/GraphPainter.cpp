@@ -4,9 +4,9 @@
 #include "ui/controls/Colors.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPolygon>
 
 namespace {
 
@@ -16,6 +16,16 @@ constexpr int GRID_DOT_SPACING = 5;
 
 int ToUnits(int nPixels, int nDpi) {
     return static_cast<int>(MulDivRound(nPixels, UNITS_PER_INCH, nDpi));
+}
+
+// One black pixel and four clear ones, across or down (the vertical one black at its end).
+QBrush DottedBrush(Qt::Orientation orientation) {
+    const bool bHorizontal = orientation == Qt::Horizontal;
+    QImage dots(bHorizontal ? GRID_DOT_SPACING : 1, bHorizontal ? 1 : GRID_DOT_SPACING,
+                QImage::Format_ARGB32_Premultiplied);
+    dots.fill(Qt::transparent);
+    dots.setPixel(0, bHorizontal ? 0 : GRID_DOT_SPACING - 1, qRgb(0, 0, 0));
+    return QBrush(dots);
 }
 
 QPen OnePixelPen(const QColor& color) {
@@ -67,6 +77,7 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     AddRunLines(m_runs, m_lines);
     m_key = key;
     m_bPrepared = true;
+    ++m_nGeneration;
     return m_layout;
 }
 
@@ -133,38 +144,44 @@ void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q) const {
                 Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(GraphAxisTitle(q)));
     if (l.H <= 0)
         return;
-    QPolygon dots;
     for (const GraphTick& tick : GraphValueTicks(l, q)) {
         Line(painter, axis.nTickStart, tick.nPos, axis.nAxis, tick.nPos);
-        if (tick.bGrid) {
-            const int y = m_map.Y(tick.nPos);
-            for (int x = m_map.X(l.x0); x <= m_map.X(l.xr); x += GRID_DOT_SPACING)
-                dots << QPoint(x, y);
-        }
+        if (tick.bGrid)
+            DrawGridLine(painter, Qt::Horizontal, m_map.Y(tick.nPos));
         const int nHalf = m_extents.hd / 2;
         DrawTextBox(painter, axis.nStart, tick.nPos - nHalf, axis.nLabelEnd, tick.nPos + nHalf,
                     Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(tick.strLabel));
     }
-    painter.drawPoints(dots);
     Line(painter, axis.nAxis, l.yb, axis.nAxis, l.yt);
 }
 
 void CGraphPainter::DrawTimeAxis(QPainter& painter) const {
     const GraphLayout& l = m_layout;
     const int nHalfWidth = m_extents.wTime / 2;
-    QPolygon dots;
     for (const GraphTick& tick : GraphTimeTicks(l, m_table.GetCount())) {
         Line(painter, tick.nPos, l.yb - l.g, tick.nPos, l.yb);
-        if (tick.bGrid) {
-            const int x = m_map.X(tick.nPos);
-            for (int y = m_map.Y(l.yb); y >= m_map.Y(l.yt); y -= GRID_DOT_SPACING)
-                dots << QPoint(x, y);
-        }
+        if (tick.bGrid)
+            DrawGridLine(painter, Qt::Vertical, m_map.X(tick.nPos));
         DrawTextBox(painter, tick.nPos - nHalfWidth, l.yb - 2 * l.g - 2 * m_extents.hTime,
                     tick.nPos + nHalfWidth, l.yb - 2 * l.g, Qt::AlignCenter,
                     QString::fromStdString(tick.strLabel));
     }
-    painter.drawPoints(dots);
+}
+
+// A dotted line across the plot at device row or column nAt: one pixel in every five from
+// the plot's left (or bottom) edge on, the last cut at the other edge. Filled with a dotted
+// pattern whose origin is that edge, rather than dot by dot.
+void CGraphPainter::DrawGridLine(QPainter& painter, Qt::Orientation orientation, int nAt) const {
+    static const QBrush s_dots[2] = {DottedBrush(Qt::Horizontal), DottedBrush(Qt::Vertical)};
+    const QRect plot = PlotRect();
+    if (orientation == Qt::Horizontal) {
+        painter.setBrushOrigin(plot.left(), 0);
+        painter.fillRect(QRect(plot.left(), nAt, plot.width(), 1), s_dots[0]);
+    } else {
+        // The pattern counts from the bottom edge upwards.
+        painter.setBrushOrigin(0, plot.bottom() - (GRID_DOT_SPACING - 1));
+        painter.fillRect(QRect(nAt, plot.top(), 1, plot.height()), s_dots[1]);
+    }
 }
 
 void CGraphPainter::DrawTextBox(QPainter& painter, int nLeft, int nBottom, int nRight, int nTop,

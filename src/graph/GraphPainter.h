@@ -51,6 +51,9 @@ public:
     void Draw(QPainter& painter, const QString& strTitle) const;
 
     const GraphLayout& Layout() const { return m_layout; }
+    // Counts the layouts made: a drawing kept from an earlier one is out of date when it
+    // changed.
+    unsigned Generation() const { return m_nGeneration; }
     const GraphDeviceMap& DeviceMap() const { return m_map; }
     // The curves as drawn: one polyline per run, in device pixels.
     const std::vector<GraphRun>& Runs() const { return m_runs; }
@@ -70,6 +73,7 @@ private:
 
     void DrawValueAxis(QPainter& painter, GraphQuantity q) const;
     void DrawTimeAxis(QPainter& painter) const;
+    void DrawGridLine(QPainter& painter, Qt::Orientation orientation, int nAt) const;
     // A text in the box of layout units left, bottom, right, top, aligned as flags say.
     void DrawTextBox(QPainter& painter, int nLeft, int nBottom, int nRight, int nTop, int nFlags,
                      const QString& strText) const;
@@ -81,6 +85,7 @@ private:
     const CDatTable& m_table;
     QFont m_font;
     bool m_bPrepared = false;
+    unsigned m_nGeneration = 0;
     Key m_key;
     GraphTextExtents m_extents;
     GraphLayout m_layout;

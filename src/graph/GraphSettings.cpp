@@ -103,15 +103,23 @@ void GraphFileRange(const CDatTable& table, std::int64_t now, std::int64_t& star
                     std::int64_t& end) {
     start = now;
     end = now;
-    if (table.GetCount() == 0)
+    const int nCount = table.GetCount();
+    if (nCount == 0)
         return;
-    end = table.GetRecord(0).time;
-    for (int i = 0; i < table.GetCount(); ++i) {
-        const std::int64_t t = table.GetRecord(i).time;
-        end = std::max(end, t);
-        if (t > 0 && t < start)
-            start = t;
+    // The table is in time order: the largest time is the last, and the smallest above 0 is
+    // found by halving, however many records the file holds.
+    end = table.GetRecord(nCount - 1).time;
+    int nLow = 0;
+    int nHigh = nCount;
+    while (nLow < nHigh) {
+        const int nMid = nLow + (nHigh - nLow) / 2;
+        if (table.GetRecord(nMid).time <= 0)
+            nLow = nMid + 1;
+        else
+            nHigh = nMid;
     }
+    if (nLow < nCount && table.GetRecord(nLow).time < now)
+        start = table.GetRecord(nLow).time;
 }
 
 GraphDialogValues GraphDialogFromSettings(const GraphSettings& s, int mode, std::int64_t rangeStart,

@@ -142,9 +142,26 @@ void CGraphView::paintEvent(QPaintEvent* /*pEvent*/) {
     std::int64_t from = 0;
     std::int64_t to = 0;
     GraphDrawWindow(m_time, from, to);
-    m_painter.Prepare(*viewport(), ScreenArea(), m_settings, from, to);
+    const GraphArea area = ScreenArea();
+    m_painter.Prepare(*viewport(), area, m_settings, from, to);
+    // A repaint without a change (another window moved over this one) shows the kept picture.
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(viewport()->size()) * ratio).toSize();
+    if (m_picture.size() != pixels || m_nPictureGeneration != m_painter.Generation()) {
+        if (m_picture.size() != pixels)
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        // The picture takes the window's resolution, so the graph font comes out as there.
+        constexpr double INCHES_PER_METRE = 1 / 0.0254;
+        m_picture.setDotsPerMeterX(qRound(area.nDpiX * INCHES_PER_METRE));
+        m_picture.setDotsPerMeterY(qRound(area.nDpiY * INCHES_PER_METRE));
+        m_picture.fill(Qt::white);
+        QPainter picture(&m_picture);
+        m_painter.Draw(picture, m_document.GetTitle());
+        m_nPictureGeneration = m_painter.Generation();
+    }
     QPainter painter(viewport());
-    m_painter.Draw(painter, m_document.GetTitle());
+    painter.drawImage(0, 0, m_picture);
 }
 
 void CGraphView::resizeEvent(QResizeEvent* pEvent) {

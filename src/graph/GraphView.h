@@ -11,6 +11,7 @@
 #include "graph/GraphSettings.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 
 #include <functional>
 
@@ -67,6 +68,8 @@ private:
     std::int64_t m_timeStep = 0;
     std::int64_t m_span = 0;
     CGraphPainter m_painter;
+    QImage m_picture; // the graph as last drawn for the window
+    unsigned m_nPictureGeneration = 0;
     bool m_bSettingScrollBar = false;
     // A window ending at the chosen instant is laid out again once the view has its size.
     bool m_bAlignEndPending = false;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -234,6 +235,31 @@ TEST(GraphMapping, RoundsToTheNearestUnit) {
     EXPECT_EQ(MulDivRound(-10, 1, 4), -3); // -2.5
     EXPECT_EQ(MulDivRound(10, 1, 3), 3);
     EXPECT_EQ(MulDivRound(5, 7, 0), 0);
+}
+
+// Page lengths times file times: every quotient, halves and near-halves included, is the
+// whole number nearest to the exact one.
+TEST(GraphMapping, AgreesWithExactArithmeticOnPagesAndFileTimes) {
+    const auto exact = [](std::int64_t a, std::int64_t b, std::int64_t c) {
+        __extension__ using Wide = __int128;
+        Wide n = static_cast<Wide>(a) * b;
+        const bool bNegative = (n < 0) != (c < 0);
+        n = n < 0 ? -n : n;
+        const Wide d = c < 0 ? -static_cast<Wide>(c) : c;
+        const auto q = static_cast<std::int64_t>((n + d / 2) / d);
+        return bNegative ? -q : q;
+    };
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 200000; ++i) {
+        const std::int64_t c = 1 + static_cast<std::int64_t>(random() % 4000000000u);
+        const std::int64_t a = static_cast<std::int64_t>(random() % 2000000u) - 1000000;
+        // b near c * (k + 1/2) / a, where rounding is closest to going the other way.
+        std::int64_t b = static_cast<std::int64_t>(random() % 8000000000u) - 4000000000;
+        if (i % 2 && a != 0)
+            b = (c * (2 * (static_cast<std::int64_t>(random() % 200)) + 1) / 2) / a +
+                static_cast<std::int64_t>(random() % 3) - 1;
+        ASSERT_EQ(MulDivRound(a, b, c), exact(a, b, c)) << a << " " << b << " " << c;
+    }
 }
 
 TEST(GraphTexts, CaptionAndTitles) {

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -340,6 +341,61 @@ TEST_F(GraphWindowTest, EnvelopeDrawsTheSamePixelsAsEveryLine) {
             continue;
         // Over the whole file the envelope is far smaller than the lines.
         EXPECT_LT(nPoints, everyLine.size() / 4);
+    }
+}
+
+// Grid lines are one black pixel in five, counted from the plot's left edge across and from
+// its bottom edge up.
+TEST_F(GraphWindowTest, GridLinesAreDottedFromThePlotsEdges) {
+    // Two records far above every axis: time ticks, but no curve in the plot.
+    std::string bytes;
+    for (const std::int32_t t : {FIRST_TIME, FIRST_TIME + 7200}) {
+        std::uint8_t encoded[DAT_RECORD_SIZE];
+        EncodeDatRecord({t, REC_PRESENT | REC_T_VALID | REC_RH_VALID, 1, 30000, 0, 30000, 0},
+                        encoded);
+        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+    }
+    WriteBytes(m_strDat, bytes);
+    CGraphDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(QString::fromStdString(m_strDat), m_context, [] {}));
+    QImage image(800, 500, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    CGraphPainter graph(document.Table());
+    const GraphLayout& l =
+        graph.Prepare(image, {800, 500, 96, 96}, GraphSettings(), FIRST_TIME, FIRST_TIME + 7200);
+    {
+        QPainter painter(&image);
+        graph.Draw(painter, QStringLiteral("x"));
+    }
+    const GraphDeviceMap& map = graph.DeviceMap();
+    const int left = map.X(l.x0), right = map.X(l.xr), bottom = map.Y(l.yb), top = map.Y(l.yt);
+    std::set<int> rows, columns;
+    for (const GraphQuantity q : {GQ_HUMIDITY, GQ_TEMPERATURE, GQ_PRESSURE}) {
+        for (const GraphTick& tick : GraphValueTicks(l, q))
+            if (tick.bGrid)
+                rows.insert(map.Y(tick.nPos));
+    }
+    for (const GraphTick& tick : GraphTimeTicks(l, 2))
+        if (tick.bGrid)
+            columns.insert(map.X(tick.nPos));
+    ASSERT_GT(rows.size(), 5u);
+    ASSERT_GT(columns.size(), 5u);
+    const auto black = [&image](int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); };
+    for (const int y : rows) {
+        for (int x = left + 1; x < right; ++x) {
+            if (columns.count(x))
+                continue; // a crossing
+            ASSERT_EQ(black(x, y), (x - left) % 5 == 0) << x << " " << y;
+        }
+    }
+    for (const int x : columns) {
+        for (int y = top + 1; y < bottom; ++y) {
+            if (rows.count(y))
+                continue;
+            ASSERT_EQ(black(x, y), (bottom - y) % 5 == 0) << x << " " << y;
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The bytes of a .dat file that looks like a probe's years of records, for graph tests,
 // snapshots and benchmarks: a temperature and a humidity following a day's cycle with some
-// noise, every nPeriod seconds, with what the drawing rules must cope with sprinkled in (a
-// stretch of range records and one of averages, an absent record, a gap, a repeated
-// instant).
+// noise, every nPeriod seconds, with what the drawing rules must cope with sprinkled in once
+// every nCycle records (a stretch of range records and one of averages, an absent record, a
+// gap, a repeated instant; nCycle at least 2000).
 
 #include "data/DatRecord.h"
 
@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string>
 
-inline std::string GraphDatBytes(int nCount, std::int32_t firstTime, int nPeriod) {
+inline std::string GraphDatBytes(int nCount, std::int32_t firstTime, int nPeriod,
+                                 int nCycle = 2000) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(nCount) * DAT_RECORD_SIZE);
     std::uint32_t noise = 12345;
@@ -21,7 +22,7 @@ inline std::string GraphDatBytes(int nCount, std::int32_t firstTime, int nPeriod
         const double day = 2.0 * M_PI * (t % 86400) / 86400.0;
         const int jitter = static_cast<int>((noise >> 16) % 21) - 10;
         std::uint8_t flags = REC_PRESENT | REC_T_VALID | REC_RH_VALID;
-        const int nPhase = i % 2000;
+        const int nPhase = i % nCycle;
         if (nPhase >= 600 && nPhase < 700)
             flags |= REC_MODE_RNG;
         else if (nPhase >= 1200 && nPhase < 1300)
