@@ -11,6 +11,10 @@
 #include "app/EventLogDlg.h"
 #include "app/OptionsDlg.h"
 #include "app/TerminationSignals.h"
+#include "graph/GraphChildFrame.h"
+#include "graph/GraphSettingsDlg.h"
+#include "graph/GraphView.h"
+#include "support/GraphDatFile.h"
 #include "ui/Commands.h"
 #include "ui/DataChildFrame.h"
 #include "ui/DataView.h"
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -291,6 +296,42 @@ TEST(COrvexApp, GraphAndReportFirstAskForADataFileInTheDataFolder) {
         EXPECT_TRUE(driver.AllStepsRan()) << nId;
     }
     EXPECT_EQ(Children(*app->MainFrame()).size(), 1u);
+}
+
+// "Nowy wykres" on a data file: the settings dialog, then the graph window with its menu
+// and commands; the settings are kept for the next graph.
+TEST(COrvexApp, GraphOfADataFileOpensAfterItsSettings) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    const std::string strDat = folder / "data/Hala - We01.dat";
+    WriteBytes(strDat, GraphDatBytes(600, 1781510400, 60));
+    CMainFrame& frame = *app->MainFrame();
+    CModalDriver driver;
+    driver
+        .On<QFileDialog>([&](QFileDialog* pDlg) {
+            // Typed into the name box, as a user does.
+            pDlg->setDirectory(QString::fromStdString(folder / "data"));
+            Type(pDlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                 QStringLiteral("Hala - We01.dat"));
+            static_cast<QDialog*>(pDlg)->accept();
+        })
+        .On<CGraphSettingsDlg>([](CGraphSettingsDlg* pDlg) {
+            Type(Control<QLineEdit>(pDlg, IDC_T_MAX), "40");
+            Press(Control<QPushButton>(pDlg, 1));
+        });
+    driver.Run([&] { frame.OnCommand(ID_NEW_GRAPH); });
+    ASSERT_TRUE(driver.AllStepsRan());
+    auto* pGraph = dynamic_cast<CGraphChildFrame*>(frame.ActiveChild());
+    ASSERT_NE(pGraph, nullptr);
+    EXPECT_EQ(pGraph->windowTitle(), "Hala - We01.dat");
+    EXPECT_EQ(pGraph->MenuId(), IDR_GRAPH);
+    EXPECT_TRUE(frame.Action(ID_GRAPH_SETTINGS)->isEnabled());
+    EXPECT_EQ(pGraph->View()->Settings().tMax, 400);
+    GraphSettings stored;
+    LoadGraphSettings(app->Core().m_config, stored);
+    EXPECT_EQ(stored.tMax, 400);
 }
 
 TEST(COrvexApp, HelpKeysOpenTheProgramsOwnHelpWindow) {
