@@ -44,14 +44,17 @@ void CGraphView::SetDialogRunner(std::function<bool(CGraphSettingsDlg&)> fnExec)
 }
 
 bool CGraphView::EditGraphSettings(QWidget* pDialogParent) {
+    const GraphSettings previousSettings = m_settings;
+    const GraphTimeState previousTime = m_time;
     LoadGraphSettings(m_store, m_settings);
     GraphFileRange(m_document.Table(), std::time(nullptr), m_time.rangeStart, m_time.rangeEnd);
     CGraphSettingsDlg dialog(pDialogParent ? pDialogParent : this);
     dialog.m_values =
         GraphDialogFromSettings(m_settings, m_time.mode, m_time.rangeStart, m_time.rangeEnd);
     if (!m_fnExec(dialog)) {
-        UpdateLayout();
-        viewport()->update();
+        // Cancel leaves the graph as it was.
+        m_settings = previousSettings;
+        m_time = previousTime;
         return false;
     }
     ApplyGraphDialog(dialog.m_values, m_settings, m_time);

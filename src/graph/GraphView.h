@@ -27,8 +27,8 @@ public:
 
     // Shows the settings dialog from the stored settings and the file's range; true when the
     // user confirmed it (the settings are then stored and the view redrawn), false when he
-    // cancelled (the view keeps the stored settings and the file's range). fnExec shows the
-    // dialog and says whether it was confirmed; by default it runs it modally.
+    // cancelled (the graph stays as it was). fnExec shows the dialog and says whether it was
+    // confirmed; by default it runs it modally.
     // pDialogParent is the dialog's parent when the view is not shown yet (null: the view).
     bool EditGraphSettings(QWidget* pDialogParent = nullptr);
     void SetDialogRunner(std::function<bool(CGraphSettingsDlg&)> fnExec);

@@ -268,6 +268,17 @@ TEST_F(GraphWindowTest, KeysAndScrollBarPageThroughTheFileWithinItsEnds) {
     EXPECT_EQ(time.windowStart, FIRST_TIME + span);
     view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(time.windowStart, view.Scroll().maxStart);
+
+    // "Ustawienia wykresu" cancelled, after another window stored other settings: the graph
+    // stays where and as it was.
+    GraphSettings other;
+    other.tMax = 300;
+    SaveGraphSettings(m_store, other);
+    view.SetDialogRunner([](CGraphSettingsDlg&) { return false; });
+    pFrame->OnCommand(ID_GRAPH_SETTINGS);
+    EXPECT_EQ(time.mode, TIME_FROM_PAGED);
+    EXPECT_EQ(time.windowStart, view.Scroll().maxStart);
+    EXPECT_EQ(view.Settings().tMax, 1000);
 }
 
 TEST_F(GraphWindowTest, WindowEndingAtTheChosenInstantEndsThereAtItsShownSize) {
