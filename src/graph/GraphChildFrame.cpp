@@ -23,8 +23,7 @@ CGraphChildFrame* CGraphChildFrame::Open(const QString& strPath, const Services&
     auto pDocument = std::make_unique<CGraphDoc>();
     if (!pDocument->OnOpenDocument(strPath, services.context, services.fnShowLog))
         return nullptr;
-    std::unique_ptr<CGraphChildFrame> pFrame(
-        new CGraphChildFrame(pDocument.release(), services.store));
+    std::unique_ptr<CGraphChildFrame> pFrame(new CGraphChildFrame(pDocument.release(), services));
     if (fnPrepare)
         fnPrepare(*pFrame->m_pView);
     if (!pFrame->m_pView->EditGraphSettings(services.pDialogParent))
@@ -32,9 +31,9 @@ CGraphChildFrame* CGraphChildFrame::Open(const QString& strPath, const Services&
     return pFrame.release();
 }
 
-CGraphChildFrame::CGraphChildFrame(CGraphDoc* pDocument, CIniFile& store)
-    : CChildFrame(pDocument, IDR_GRAPH) {
-    m_pView = new CGraphView(*pDocument, store);
+CGraphChildFrame::CGraphChildFrame(CGraphDoc* pDocument, const Services& services)
+    : CChildFrame(pDocument, IDR_GRAPH), m_pPrintSetup(services.pPrintSetup) {
+    m_pView = new CGraphView(*pDocument, services.store);
     setWidget(m_pView);
     setFocusProxy(m_pView);
 }
@@ -76,10 +75,10 @@ void CGraphChildFrame::OnCommand(int nId) {
 }
 
 void PrintGraph(CGraphChildFrame& frame, bool bPreview) {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = frame.Printer();
     printer.setDocName(frame.Document()->GetTitle());
-    printer.setPageOrientation(QPageLayout::Landscape);
     // One page: the print dialog offers nothing else.
+    printer.setPrintRange(QPrinter::AllPages);
     printer.setFromTo(1, 1);
     CGraphView& view = *frame.View();
     if (bPreview) {

@@ -7,8 +7,12 @@
 // User-interface thread only.
 
 #include "ui/DocTemplate.h"
+#include "ui/PrintSetup.h"
+
+#include <QPrinter>
 
 #include <functional>
+#include <memory>
 
 class CGraphDoc;
 class CGraphView;
@@ -26,6 +30,7 @@ public:
         std::function<void()> fnShowLog;
         CIniFile& store;
         QWidget* pDialogParent = nullptr;
+        CPrintSetup* pPrintSetup = nullptr; // the program's printer; null: one of its own
     };
 
     // Null when the file cannot be read (already reported) or the settings dialog was
@@ -34,6 +39,7 @@ public:
                                   const std::function<void(CGraphView&)>& fnPrepare = {});
 
     CGraphView* View() const { return m_pView; }
+    QPrinter& Printer() { return PrinterFor(m_pPrintSetup, m_pOwnPrinter); }
     CGraphDoc* Document() const;
 
     bool HandlesCommand(int nId) const override;
@@ -43,9 +49,11 @@ protected:
     void showEvent(QShowEvent* pEvent) override;
 
 private:
-    explicit CGraphChildFrame(CGraphDoc* pDocument, CIniFile& store);
+    CGraphChildFrame(CGraphDoc* pDocument, const Services& services);
 
     CGraphView* m_pView = nullptr;
+    CPrintSetup* m_pPrintSetup = nullptr;
+    std::unique_ptr<QPrinter> m_pOwnPrinter;
     bool m_bSizeKnown = false;
 };
 

@@ -118,14 +118,16 @@ void COrvexApp::CreateTemplates() {
         IDR_GRAPH, QStringLiteral("Graph"), [this](const QString& strPath) -> CChildFrame* {
             if (strPath.isEmpty())
                 return nullptr;
-            return CGraphChildFrame::Open(
-                strPath, {m_core, [this] { OnShowLog(); }, m_core.m_config, m_pMainFrame.get()});
+            return CGraphChildFrame::Open(strPath,
+                                          {m_core, [this] { OnShowLog(); }, m_core.m_config,
+                                           m_pMainFrame.get(), &m_printSetup});
         }));
     m_templates.push_back(std::make_unique<CDocTemplate>(
         IDR_REPORT, QStringLiteral("Report"), [this](const QString& strPath) -> CChildFrame* {
             if (strPath.isEmpty())
                 return nullptr;
-            return CReportChildFrame::Open(strPath, {m_core, [this] { OnShowLog(); }});
+            return CReportChildFrame::Open(strPath,
+                                           {m_core, [this] { OnShowLog(); }, &m_printSetup});
         }));
 }
 
@@ -148,6 +150,7 @@ void COrvexApp::RegisterCommands() {
     frame.SetCommandHandler(ID_NEW_GRAPH, [this] { OnNewGraph(); });
     frame.SetCommandHandler(ID_NEW_REPORT, [this] { OnNewReport(); });
     frame.SetCommandHandler(ID_SHOW_LOG, [this] { OnShowLog(); });
+    frame.SetCommandHandler(ID_FILE_PRINT_SETUP, [this] { m_printSetup.Run(m_pMainFrame.get()); });
     frame.SetCommandHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
     frame.SetCommandHandler(ID_SHOW_PROMO, [this] { OnShowPromo(); });
     frame.SetCommandHandler(ID_FILE_NEW, [this] { OnFileNew(); });

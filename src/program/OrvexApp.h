@@ -10,6 +10,7 @@
 #include "app/AppCore.h"
 #include "app/RecordingSession.h"
 #include "ui/LiveDocRegistry.h"
+#include "ui/PrintSetup.h"
 
 #include <QApplication>
 
@@ -91,6 +92,8 @@ private:
     CLiveDocRegistry m_liveDocs;
     // Live data, graph and report, in that order.
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    // The printer graphs and reports print with; it outlives their windows.
+    CPrintSetup m_printSetup;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     // Children of the main frame.
     CEventLogDlg* m_pLogViewer = nullptr;

@@ -5,10 +5,13 @@
 // User-interface thread only.
 
 #include "ui/DocTemplate.h"
+#include "ui/PrintSetup.h"
 
+#include <QPrinter>
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CReportDoc;
@@ -39,6 +42,7 @@ public:
     struct Services {
         IRecordingContext& context;
         std::function<void()> fnShowLog;
+        CPrintSetup* pPrintSetup = nullptr; // the program's printer; null: one of its own
     };
 
     // Null when the file cannot be read (already reported).
@@ -46,6 +50,7 @@ public:
 
     CReportView* View() const { return m_pView; }
     CReportDoc* Document() const;
+    QPrinter& Printer() { return PrinterFor(m_services.pPrintSetup, m_pOwnPrinter); }
 
     bool HandlesCommand(int nId) const override;
     void OnCommand(int nId) override;
@@ -60,6 +65,7 @@ private:
     CReportChildFrame(CReportDoc* pDocument, const Services& services);
 
     Services m_services;
+    std::unique_ptr<QPrinter> m_pOwnPrinter;
     CReportView* m_pView = nullptr;
     bool m_bSizeKnown = false;
 };

@@ -124,8 +124,10 @@ void CReportPrinter::PaintPage(QPainter& painter, int nPage) {
 void PrintReport(CReportChildFrame& frame, bool bPreview) {
     CReportPrinter printer(*frame.View()->Model(), frame.View()->SelectedRows(),
                            frame.Document()->GetTitle());
-    QPrinter device(QPrinter::HighResolution);
+    QPrinter& device = frame.Printer();
     device.setDocName(frame.Document()->GetTitle());
+    device.setPrintRange(QPrinter::AllPages);
+    device.setFromTo(0, 0);
     if (printer.Begin(device) == 0) {
         // Margins and headings leave no room for a row on this paper.
         ShowWarning(&frame, QStringLiteral("Strona jest za niska, aby zmieścić choć jeden "

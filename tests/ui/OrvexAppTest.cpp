@@ -29,7 +29,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -332,6 +335,19 @@ TEST(COrvexApp, GraphOfADataFileOpensAfterItsSettings) {
     GraphSettings stored;
     LoadGraphSettings(app->Core().m_config, stored);
     EXPECT_EQ(stored.tMax, 400);
+
+    // "Ustawienia wydruku..." sets up the printer the graph prints with.
+    ASSERT_TRUE(frame.Action(ID_FILE_PRINT_SETUP)->isEnabled());
+    CModalDriver setup;
+    setup.On<QPageSetupDialog>([](QPageSetupDialog* pDlg) {
+        auto* pLandscape = pDlg->findChild<QRadioButton*>(QStringLiteral("landscape"));
+        ASSERT_NE(pLandscape, nullptr);
+        pLandscape->click();
+        pDlg->accept();
+    });
+    setup.Run([&] { frame.OnCommand(ID_FILE_PRINT_SETUP); });
+    EXPECT_TRUE(setup.AllStepsRan());
+    EXPECT_EQ(pGraph->Printer().pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 TEST(COrvexApp, HelpKeysOpenTheProgramsOwnHelpWindow) {

@@ -1,0 +1,27 @@
+#include "ui/PrintSetup.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+CPrintSetup::CPrintSetup() = default;
+CPrintSetup::~CPrintSetup() = default;
+
+QPrinter& CPrintSetup::Printer() {
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
+void CPrintSetup::Run(QWidget* pParent) {
+    QPageSetupDialog dialog(&Printer(), pParent);
+    dialog.setWindowTitle(QStringLiteral("Ustawienia wydruku"));
+    dialog.exec();
+}
+
+QPrinter& PrinterFor(CPrintSetup* pSetup, std::unique_ptr<QPrinter>& pOwn) {
+    if (pSetup)
+        return pSetup->Printer();
+    if (!pOwn)
+        pOwn = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *pOwn;
+}
