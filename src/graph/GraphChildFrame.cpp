@@ -3,10 +3,10 @@
 #include "graph/GraphDoc.h"
 #include "graph/GraphView.h"
 #include "ui/Commands.h"
+#include "ui/PrintSetup.h"
 
 #include <QMdiArea>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <memory>
@@ -82,11 +82,7 @@ void PrintGraph(CGraphChildFrame& frame, bool bPreview) {
     printer.setFromTo(1, 1);
     CGraphView& view = *frame.View();
     if (bPreview) {
-        QPrintPreviewDialog preview(&printer, &frame);
-        preview.setWindowTitle(QStringLiteral("Podgląd wydruku"));
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                         [&view](QPrinter* pDevice) { view.PrintPage(*pDevice); });
-        preview.exec();
+        ShowPrintPreview(printer, &frame, [&view](QPrinter& page) { view.PrintPage(page); });
         return;
     }
     QPrintDialog dialog(&printer, &frame);

@@ -6,11 +6,11 @@
 #include "report/ReportModel.h"
 #include "report/ReportPages.h"
 #include "report/ReportText.h"
+#include "ui/PrintSetup.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace {
@@ -135,11 +135,7 @@ void PrintReport(CReportChildFrame& frame, bool bPreview) {
         return;
     }
     if (bPreview) {
-        QPrintPreviewDialog preview(&device, &frame);
-        preview.setWindowTitle(QStringLiteral("Podgląd wydruku"));
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                         [&printer](QPrinter* pDevice) { printer.Print(*pDevice); });
-        preview.exec();
+        ShowPrintPreview(device, &frame, [&printer](QPrinter& page) { printer.Print(page); });
         return;
     }
     QPrintDialog dialog(&device, &frame);

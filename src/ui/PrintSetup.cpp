@@ -1,6 +1,7 @@
 #include "ui/PrintSetup.h"
 
 #include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 CPrintSetup::CPrintSetup() = default;
@@ -24,4 +25,13 @@ QPrinter& PrinterFor(CPrintSetup* pSetup, std::unique_ptr<QPrinter>& pOwn) {
     if (!pOwn)
         pOwn = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *pOwn;
+}
+
+void ShowPrintPreview(QPrinter& printer, QWidget* pParent,
+                      const std::function<void(QPrinter&)>& fnPaint) {
+    QPrintPreviewDialog preview(&printer, pParent);
+    preview.setWindowTitle(QStringLiteral("Podgląd wydruku"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                     [&fnPaint](QPrinter* pDevice) { fnPaint(*pDevice); });
+    preview.exec();
 }

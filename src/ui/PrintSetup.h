@@ -5,6 +5,7 @@
 //
 // User-interface thread only.
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -30,3 +31,7 @@ private:
 // The printer of setup, or, without one (a window made on its own, as tests make them), a
 // printer of the window's own kept in pOwn.
 QPrinter& PrinterFor(CPrintSetup* pSetup, std::unique_ptr<QPrinter>& pOwn);
+
+// "Podgląd wydruku": the pages fnPaint draws on printer, in the preview window.
+void ShowPrintPreview(QPrinter& printer, QWidget* pParent,
+                      const std::function<void(QPrinter&)>& fnPaint);

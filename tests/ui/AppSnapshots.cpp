@@ -3,6 +3,7 @@
 // look at; with a .dat file, also a report window on it and its export dialog. Usage:
 // ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
 // QT_SCALE_FACTOR=2).
+#include "SnapshotFiles.h"
 #include "app/TerminationSignals.h"
 #include "program/OrvexApp.h"
 #include "report/ExportDlg.h"
@@ -18,18 +19,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-void Save(QWidget& window, const QString& strFolder, const char* pszName) {
-    const QString strPath = QDir(strFolder).filePath(QString::fromLatin1(pszName) + ".png");
-    if (window.grab().save(strPath))
-        std::printf("%s\n", qPrintable(strPath));
-    else
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(strPath));
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -47,7 +36,7 @@ int main(int argc, char** argv) {
     int nBox = 0;
     QObject::connect(&boxes, &QTimer::timeout, [&] {
         if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Save(*pBox, strFolder, qPrintable(QStringLiteral("message-%1").arg(++nBox)));
+            SaveSnapshot(*pBox, strFolder, qPrintable(QStringLiteral("message-%1").arg(++nBox)));
             pBox->accept();
         }
     });
@@ -61,22 +50,22 @@ int main(int argc, char** argv) {
     frame.MdiArea()->closeAllSubWindows();
     frame.OnCommand(32772);
     QTimer::singleShot(nSeconds * 1000, [&] {
-        Save(frame, strFolder, "main-frame");
+        SaveSnapshot(frame, strFolder, "main-frame");
         frame.Menu()->popup(frame.mapToGlobal(QPoint(0, 0)));
-        Save(*frame.Menu(), strFolder, "main-menu");
+        SaveSnapshot(*frame.Menu(), strFolder, "main-menu");
         frame.Menu()->hide();
         frame.OnCommand(57670);
-        Save(*app.HelpWindow(), strFolder, "help-window");
+        SaveSnapshot(*app.HelpWindow(), strFolder, "help-window");
         if (argc > 4) {
             CReportChildFrame* pReport =
                 CReportChildFrame::Open(QString::fromLocal8Bit(argv[4]), {app.Core(), [] {}});
             if (pReport) {
                 frame.MdiArea()->addSubWindow(pReport);
                 pReport->show();
-                Save(frame, strFolder, "report-window");
+                SaveSnapshot(frame, strFolder, "report-window");
                 CExportDlg exportDlg(false, &frame);
                 exportDlg.show();
-                Save(exportDlg, strFolder, "export-dialog");
+                SaveSnapshot(exportDlg, strFolder, "export-dialog");
             }
         }
         frame.close();

@@ -4,6 +4,7 @@
 // QT_SCALE_FACTOR=2). Without a file, one of two weeks of one-minute records is made.
 #include "GraphDatFile.h"
 #include "RecordingContextFake.h"
+#include "SnapshotFiles.h"
 #include "TestFiles.h"
 #include "app/IniFile.h"
 #include "graph/GraphChildFrame.h"
@@ -18,18 +19,6 @@
 #include <QRadioButton>
 
 #include <cstdio>
-
-namespace {
-
-void Save(QWidget& window, const QString& strFolder, const char* pszName) {
-    const QString strPath = QDir(strFolder).filePath(QString::fromLatin1(pszName) + ".png");
-    if (window.grab().save(strPath))
-        std::printf("%s\n", qPrintable(strPath));
-    else
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(strPath));
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -59,7 +48,7 @@ int main(int argc, char** argv) {
             if (QAbstractButton* pRadio =
                     dialog.findChild<QRadioButton*>(QString::number(IDC_MODE_FROM_TO + nMode)))
                 pRadio->click();
-            Save(dialog, strFolder, dialogNames[nMode]);
+            SaveSnapshot(dialog, strFolder, dialogNames[nMode]);
             dialog.accept();
             return dialog.result() == QDialog::Accepted;
         });
@@ -78,7 +67,7 @@ int main(int argc, char** argv) {
         if (nMode == TIME_FROM_PAGED)
             pFrame->View()->ScrollBy(GSR_PAGE_RIGHT);
         app.processEvents();
-        Save(*pFrame, strFolder, graphNames[nMode]);
+        SaveSnapshot(*pFrame, strFolder, graphNames[nMode]);
         if (nMode == TIME_FROM_TO) {
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
