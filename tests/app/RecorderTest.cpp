@@ -158,7 +158,9 @@ TEST_F(RecorderTest, RecordsFromTheConfigurationThatConfigNames) {
     const std::vector<std::string> environment = {"HOME=" + m_folder / "home", "XDG_CONFIG_HOME"};
 
     m_recorder.Start(environment, {"--config", strConfig});
-    ASSERT_TRUE(WIFEXITED(m_recorder.Wait()));
+    const int refused = m_recorder.Wait();
+    ASSERT_TRUE(WIFEXITED(refused));
+    EXPECT_EQ(WEXITSTATUS(refused), 1);
     EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()),
               "orvexd: " + strConfig +
                   " does not exist; make the first configuration with the desktop program "
