@@ -1,7 +1,7 @@
 #include "device/LogModeDlg.h"
 
 #include "app/DialogUnits.h"
-#include "app/MessageBox.h"
+#include "app/IntegerField.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -132,21 +132,9 @@ void CLogModeDlg::showEvent(QShowEvent* pEvent) {
 }
 
 void CLogModeDlg::accept() {
-    bool bInteger = false;
-    const int nPeriod = m_pPeriod->text().trimmed().toInt(&bInteger);
-    QString strRefusal;
-    if (!bInteger)
-        strRefusal = QStringLiteral("Please enter an integer.");
-    else if (nPeriod < LOG_PERIOD_MIN || nPeriod > LOG_PERIOD_MAX)
-        strRefusal = QStringLiteral("Please enter an integer between %1 and %2.")
-                         .arg(LOG_PERIOD_MIN)
-                         .arg(LOG_PERIOD_MAX);
-    if (!strRefusal.isEmpty()) {
-        ShowWarning(this, strRefusal);
-        m_pPeriod->setFocus();
-        m_pPeriod->selectAll();
+    int nPeriod = 0;
+    if (!ReadIntegerField(this, m_pPeriod, LOG_PERIOD_MIN, LOG_PERIOD_MAX, nPeriod))
         return;
-    }
 
     for (int i = 0; i < INPUT_COUNT; ++i)
         m_settings.modes[i] = m_modes[i]->checkedId();

@@ -49,10 +49,11 @@ bool ClipToPlot(Point& a, Point& b, const GraphLayout& l) {
     return true;
 }
 
+// Cuts, rounds and hands each line of the curves to out(GraphLine), in drawing order.
+template <class Out>
 class CLineSink {
 public:
-    CLineSink(const GraphLayout& layout, std::vector<GraphLine>& lines)
-        : m_layout(layout), m_lines(lines) {}
+    CLineSink(const GraphLayout& layout, Out& out) : m_layout(layout), m_out(out) {}
 
     // One line of quantity q between two values at the pair's two positions.
     void Add(GraphQuantity q, int nTrace, double x1, double x2, std::int64_t v1, std::int64_t v2) {
@@ -61,11 +62,13 @@ public:
             return;
         Point a{x1, ValueY(q, v1)};
         Point b{x2, ValueY(q, v2)};
-        if (!ClipToPlot(a, b, m_layout))
-            return;
-        m_lines.push_back({q, nTrace, static_cast<int>(std::lround(a.x)),
-                           static_cast<int>(std::lround(a.y)), static_cast<int>(std::lround(b.x)),
-                           static_cast<int>(std::lround(b.y))});
+        if (!Inside(a) || !Inside(b)) {
+            if (!ClipToPlot(a, b, m_layout))
+                return;
+        }
+        m_out(GraphLine{q, nTrace, static_cast<int>(std::lround(a.x)),
+                        static_cast<int>(std::lround(a.y)), static_cast<int>(std::lround(b.x)),
+                        static_cast<int>(std::lround(b.y))});
     }
 
     // The values of one quantity by the record's mode: the first; for a range also the
@@ -82,6 +85,10 @@ public:
     }
 
 private:
+    bool Inside(const Point& p) const {
+        return p.x >= m_layout.x0 && p.x <= m_layout.xr && p.y >= m_layout.yb && p.y <= m_layout.yt;
+    }
+
     // Exact positions, rounded only once cut, so that a cut line keeps its slope.
     double ValueY(GraphQuantity q, std::int64_t v) const {
         const GraphAxisBlock& axis = m_layout.axes[q];
@@ -92,40 +99,60 @@ private:
     }
 
     const GraphLayout& m_layout;
-    std::vector<GraphLine>& m_lines;
+    Out& m_out;
 };
 
-} // namespace
+// The first record whose pair can reach the window: pairs that end before it are skipped by
+// the drawing rules, and the records are in time order, so nothing before it is visited.
+// Starting there changes nothing: in time order the last drawn end never lies after the
+// record at hand.
+int FirstPairInWindow(const CDatTable& table, std::int64_t from) {
+    int nLow = 0;
+    int nHigh = table.GetCount();
+    while (nLow < nHigh) {
+        const int nMid = nLow + (nHigh - nLow) / 2;
+        if (table.GetRecord(nMid).time < from)
+            nLow = nMid + 1;
+        else
+            nHigh = nMid;
+    }
+    return std::max(0, nLow - 1);
+}
 
-std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout& l,
-                                       const GraphSettings& settings) {
-    std::vector<GraphLine> lines;
+// Visits the pairs of records by the drawing rules and hands their lines to out.
+template <class Out>
+void WalkCurveLines(const CDatTable& table, const GraphLayout& l, const GraphSettings& settings,
+                    Out& out) {
     const int nCount = table.GetCount();
     if (nCount <= 1 || l.W <= 0 || l.span <= 0)
-        return lines;
-    CLineSink sink(l, lines);
+        return;
+    CLineSink<Out> sink(l, out);
+    const auto xOf = [&l](std::int64_t t) {
+        if (t >= l.from && t <= l.to)
+            return static_cast<double>(GraphTimeX(l, t));
+        return l.x0 + static_cast<double>(l.W) * static_cast<double>(t - l.from) /
+                          static_cast<double>(l.span);
+    };
     std::int64_t lastEnd = 0;
-    for (int i = 0; i < nCount; ++i) {
+    for (int i = FirstPairInWindow(table, l.from); i < nCount; ++i) {
         const DatRecord& r1 = table.GetRecord(i);
         const DatRecord& r2 = table.GetRecord(i + 1 < nCount ? i + 1 : i);
         const std::int64_t t1 = r1.time;
         const std::int64_t t2 = r2.time;
+        if (t1 > l.from + l.span)
+            break; // so is every later pair
         if (t1 < lastEnd || t2 < lastEnd || t1 >= t2)
             continue;
         lastEnd = t2;
-        if ((t1 < l.from && t2 < l.from) || t1 > l.from + l.span)
+        if (t1 < l.from && t2 < l.from)
             continue;
         if (!(r1.flags & REC_PRESENT) || !(r2.flags & REC_PRESENT))
             continue;
         const int nMode = ModeOf(r1.flags);
         if (nMode != ModeOf(r2.flags) || nMode == 3)
             continue;
-        const auto xOf = [&l](std::int64_t t) {
-            return l.x0 + static_cast<double>(l.W) * static_cast<double>(t - l.from) /
-                              static_cast<double>(l.span);
-        };
-        const double x1 = t1 >= l.from && t1 <= l.to ? GraphTimeX(l, t1) : xOf(t1);
-        const double x2 = t2 >= l.from && t2 <= l.to ? GraphTimeX(l, t2) : xOf(t2);
+        const double x1 = xOf(t1);
+        const double x2 = xOf(t2);
         if (r1.flags & REC_PRESSURE) {
             if (settings.showP)
                 sink.AddQuantity(GQ_PRESSURE, nMode, x1, x2, r1.value1, r1.value2, r2.value1,
@@ -139,6 +166,15 @@ std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout
             sink.AddQuantity(GQ_TEMPERATURE, nMode, x1, x2, r1.value1, r1.value2, r2.value1,
                              r2.value2);
     }
+}
+
+} // namespace
+
+std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout& l,
+                                       const GraphSettings& settings) {
+    std::vector<GraphLine> lines;
+    auto fnAdd = [&lines](const GraphLine& line) { lines.push_back(line); };
+    WalkCurveLines(table, l, settings, fnAdd);
     return lines;
 }
 
@@ -204,4 +240,116 @@ std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrig
         reduced.push_back(std::move(out));
     }
     return reduced;
+}
+
+int GraphDeviceMap::X(int x) const {
+    return static_cast<int>(std::lround(x * pixelsPerUnitX));
+}
+
+int GraphDeviceMap::Y(int y) const {
+    return nBottom - static_cast<int>(std::lround(y * pixelsPerUnitY));
+}
+
+namespace {
+
+// The points of one pixel column of a run, kept as AppendColumn keeps them: the first, the
+// first lowest, the first highest and the last, by their order along the run.
+class CColumn {
+public:
+    bool IsOpen() const { return m_nCount > 0; }
+    int X() const { return m_first.x; }
+
+    void Start(GraphPoint p) {
+        m_first = m_low = m_high = m_last = p;
+        m_nLow = m_nHigh = 0;
+        m_nCount = 1;
+    }
+
+    void Add(GraphPoint p) {
+        if (p.y < m_low.y)
+            m_low = p, m_nLow = m_nCount;
+        if (p.y > m_high.y)
+            m_high = p, m_nHigh = m_nCount;
+        m_last = p;
+        ++m_nCount;
+    }
+
+    void FlushInto(std::vector<GraphPoint>& out) {
+        if (!IsOpen())
+            return;
+        const bool bLowFirst = m_nLow <= m_nHigh;
+        const int keep[4] = {0, std::min(m_nLow, m_nHigh), std::max(m_nLow, m_nHigh), m_nCount - 1};
+        const GraphPoint points[4] = {m_first, bLowFirst ? m_low : m_high,
+                                      bLowFirst ? m_high : m_low, m_last};
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                out.push_back(points[k]);
+        m_nCount = 0;
+    }
+
+private:
+    GraphPoint m_first{}, m_low{}, m_high{}, m_last{};
+    int m_nLow = 0, m_nHigh = 0, m_nCount = 0;
+};
+
+// Receives the lines of the walk and keeps only the envelope of each run.
+class CEnvelopeSink {
+public:
+    CEnvelopeSink(const GraphDeviceMap& map, std::vector<GraphRun>& runs)
+        : m_map(map), m_runs(runs) {}
+
+    void operator()(const GraphLine& line) {
+        Trace& trace = m_traces[line.quantity][line.nTrace];
+        const GraphPoint start{line.x1, line.y1};
+        if (trace.nRun < 0 || !(trace.end == start)) {
+            Flush(trace);
+            trace.nRun = static_cast<int>(m_runs.size());
+            m_runs.push_back({line.quantity, line.nTrace, {}});
+            AddPoint(trace, m_map.ToDevice(line.x1, line.y1));
+        }
+        AddPoint(trace, m_map.ToDevice(line.x2, line.y2));
+        trace.end = {line.x2, line.y2};
+    }
+
+    void Finish() {
+        for (auto& traces : m_traces)
+            for (Trace& trace : traces)
+                Flush(trace);
+    }
+
+private:
+    struct Trace {
+        int nRun = -1;
+        GraphPoint end{}; // where its last line ended, in layout units
+        CColumn column;
+    };
+
+    void AddPoint(Trace& trace, GraphPoint p) {
+        if (trace.column.IsOpen() && trace.column.X() == p.x) {
+            trace.column.Add(p);
+            return;
+        }
+        Flush(trace);
+        trace.column.Start(p);
+    }
+
+    void Flush(Trace& trace) {
+        if (trace.nRun >= 0)
+            trace.column.FlushInto(m_runs[static_cast<std::size_t>(trace.nRun)].points);
+    }
+
+    const GraphDeviceMap& m_map;
+    std::vector<GraphRun>& m_runs;
+    Trace m_traces[GQ_COUNT][3];
+};
+
+} // namespace
+
+std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayout& layout,
+                                         const GraphSettings& settings, const GraphDeviceMap& map) {
+    std::vector<GraphRun> runs;
+    CEnvelopeSink sink(map, runs);
+    WalkCurveLines(table, layout, settings, sink);
+    sink.Finish();
+    return runs;
 }

@@ -14,6 +14,24 @@
 
 class CDatTable;
 
+struct GraphPoint {
+    int x, y;
+    bool operator==(const GraphPoint&) const = default;
+};
+
+// Where a device puts a point of the layout: whole pixels, x to the right and y down, the
+// layout's origin (its bottom-left corner) at (0, nBottom). Every part of a drawing goes
+// through the same map, so curves, axes and ticks meet on the same pixels.
+struct GraphDeviceMap {
+    double pixelsPerUnitX = 1.0;
+    double pixelsPerUnitY = 1.0;
+    int nBottom = 0;
+
+    int X(int x) const;
+    int Y(int y) const;
+    GraphPoint ToDevice(int x, int y) const { return {X(x), Y(y)}; }
+};
+
 struct GraphLine {
     GraphQuantity quantity; // the pen and axis of the line
     // Which line of the record: 0 the first value, 1 the second value (range) or the sum
@@ -28,11 +46,6 @@ struct GraphLine {
 // wholly outside it are left out, so no coordinate is far from the plot.
 std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout& layout,
                                        const GraphSettings& settings);
-
-struct GraphPoint {
-    int x, y;
-    bool operator==(const GraphPoint&) const = default;
-};
 
 // A polyline of one quantity and trace: every point joined to the next.
 struct GraphRun {
@@ -53,3 +66,10 @@ std::vector<GraphRun> GraphCurveRuns(const std::vector<GraphLine>& lines);
 // column, so a view computes this once per window, size or settings change and draws it.
 std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrigin,
                                     int nColumnWidth);
+
+// What a view draws: the lines of GraphCurveLines in device pixels, joined into runs as
+// GraphCurveRuns joins them and reduced as GraphEnvelope reduces them with columns of one
+// pixel, built in one pass without keeping the lines (a file of millions of records gives a
+// few points per pixel column). Only the records that can reach the window are visited.
+std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayout& layout,
+                                         const GraphSettings& settings, const GraphDeviceMap& map);

@@ -8,6 +8,7 @@
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
 #include "device/DeviceCommands.h"
+#include "graph/GraphChildFrame.h"
 #include "report/ReportChildFrame.h"
 #include "ui/Commands.h"
 #include "ui/DataChildFrame.h"
@@ -116,9 +117,13 @@ void COrvexApp::CreateTemplates() {
         IDR_DATA, QStringLiteral("Data"), [this, &concentrators](const QString&) {
             return new CDataChildFrame(concentrators, m_liveDocs);
         }));
-    // The graph window comes with its document; until then choosing a file for it ends there.
-    m_templates.push_back(
-        std::make_unique<CDocTemplate>(IDR_GRAPH, QStringLiteral("Graph"), nullptr));
+    m_templates.push_back(std::make_unique<CDocTemplate>(
+        IDR_GRAPH, QStringLiteral("Graph"), [this](const QString& strPath) -> CChildFrame* {
+            if (strPath.isEmpty())
+                return nullptr;
+            return CGraphChildFrame::Open(
+                strPath, {m_core, [this] { OnShowLog(); }, m_core.m_config, m_pMainFrame.get()});
+        }));
     m_templates.push_back(std::make_unique<CDocTemplate>(
         IDR_REPORT, QStringLiteral("Report"), [this](const QString& strPath) -> CChildFrame* {
             if (strPath.isEmpty())

@@ -4,25 +4,18 @@
 //
 // User-interface thread only.
 
-#include "data/DatTable.h"
-#include "ui/DocTemplate.h"
+#include "ui/DatDocument.h"
 
-#include <functional>
 #include <vector>
 
-class IRecordingContext;
-
-class CReportDoc : public CDocument {
+class CReportDoc : public CDatDocument {
 public:
-    // Loads the file; false when it cannot be read (the warning is in the event log and
-    // fnShowLog has shown it). The title becomes the file's name.
     bool OnOpenDocument(const QString& strPath, IRecordingContext& context,
-                        const std::function<void()>& fnShowLog);
+                        const std::function<void()>& fnShowLog) override;
 
     int RowCount() const { return static_cast<int>(m_rows.size()); }
-    const DatRecord& RowRecord(int nRow) const { return m_table.GetRecord(m_rows[nRow]); }
+    const DatRecord& RowRecord(int nRow) const { return Table().GetRecord(m_rows[nRow]); }
 
 private:
-    CDatTable m_table;
     std::vector<int> m_rows;
 };

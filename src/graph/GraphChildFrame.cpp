@@ -1,0 +1,98 @@
+#include "graph/GraphChildFrame.h"
+
+#include "graph/GraphDoc.h"
+#include "graph/GraphView.h"
+#include "ui/Commands.h"
+
+#include <QMdiArea>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace {
+
+// A new graph window takes this share of the main window's area across and down.
+constexpr double INITIAL_SHARE = 0.8;
+
+} // namespace
+
+CGraphChildFrame* CGraphChildFrame::Open(const QString& strPath, const Services& services,
+                                         const std::function<void(CGraphView&)>& fnPrepare) {
+    auto pDocument = std::make_unique<CGraphDoc>();
+    if (!pDocument->OnOpenDocument(strPath, services.context, services.fnShowLog))
+        return nullptr;
+    std::unique_ptr<CGraphChildFrame> pFrame(
+        new CGraphChildFrame(pDocument.release(), services.store));
+    if (fnPrepare)
+        fnPrepare(*pFrame->m_pView);
+    if (!pFrame->m_pView->EditGraphSettings(services.pDialogParent))
+        return nullptr;
+    return pFrame.release();
+}
+
+CGraphChildFrame::CGraphChildFrame(CGraphDoc* pDocument, CIniFile& store)
+    : CChildFrame(pDocument, IDR_GRAPH) {
+    m_pView = new CGraphView(*pDocument, store);
+    setWidget(m_pView);
+    setFocusProxy(m_pView);
+}
+
+CGraphDoc* CGraphChildFrame::Document() const {
+    return static_cast<CGraphDoc*>(GetDocument());
+}
+
+void CGraphChildFrame::showEvent(QShowEvent* pEvent) {
+    if (!m_bSizeKnown) {
+        if (const QMdiArea* pArea = mdiArea()) {
+            const QSize area = pArea->viewport()->size();
+            resize(static_cast<int>(area.width() * INITIAL_SHARE),
+                   static_cast<int>(area.height() * INITIAL_SHARE));
+        }
+        m_bSizeKnown = true;
+    }
+    CChildFrame::showEvent(pEvent);
+}
+
+bool CGraphChildFrame::HandlesCommand(int nId) const {
+    return nId == ID_GRAPH_SETTINGS || nId == ID_FILE_PRINT || nId == ID_FILE_PRINT_PREVIEW;
+}
+
+void CGraphChildFrame::OnCommand(int nId) {
+    switch (nId) {
+    case ID_GRAPH_SETTINGS:
+        m_pView->EditGraphSettings();
+        break;
+    case ID_FILE_PRINT:
+        PrintGraph(*this, false);
+        break;
+    case ID_FILE_PRINT_PREVIEW:
+        PrintGraph(*this, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void PrintGraph(CGraphChildFrame& frame, bool bPreview) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(frame.Document()->GetTitle());
+    printer.setPageOrientation(QPageLayout::Landscape);
+    // One page: the print dialog offers nothing else.
+    printer.setFromTo(1, 1);
+    CGraphView& view = *frame.View();
+    if (bPreview) {
+        QPrintPreviewDialog preview(&printer, &frame);
+        preview.setWindowTitle(QStringLiteral("Podgląd wydruku"));
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                         [&view](QPrinter* pDevice) { view.PrintPage(*pDevice); });
+        preview.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, &frame);
+    dialog.setMinMax(1, 1);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() == QDialog::Accepted)
+        view.PrintPage(printer);
+}

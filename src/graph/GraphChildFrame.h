@@ -1,0 +1,53 @@
+#pragma once
+// The graph window: the graph of one .dat file (CGraphView) in a frame with the graph menu
+// (130), opened by "Nowy wykres" after the settings dialog was confirmed, with the commands
+// "Ustawienia wykresu", print and print preview. A graph prints on one page; the print
+// dialog's file printer saves it as PDF.
+//
+// User-interface thread only.
+
+#include "ui/DocTemplate.h"
+
+#include <functional>
+
+class CGraphDoc;
+class CGraphView;
+class CIniFile;
+class IRecordingContext;
+
+class CGraphChildFrame : public CChildFrame {
+    Q_OBJECT
+public:
+    // What a graph window needs of the program: the event log (and a way to show it at once)
+    // for a file that cannot be read, the configuration store holding the graph settings,
+    // and the window the first settings dialog stands over.
+    struct Services {
+        IRecordingContext& context;
+        std::function<void()> fnShowLog;
+        CIniFile& store;
+        QWidget* pDialogParent = nullptr;
+    };
+
+    // Null when the file cannot be read (already reported) or the settings dialog was
+    // cancelled. fnPrepare, when given, runs on the new view before its dialog.
+    static CGraphChildFrame* Open(const QString& strPath, const Services& services,
+                                  const std::function<void(CGraphView&)>& fnPrepare = {});
+
+    CGraphView* View() const { return m_pView; }
+    CGraphDoc* Document() const;
+
+    bool HandlesCommand(int nId) const override;
+    void OnCommand(int nId) override;
+
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
+private:
+    explicit CGraphChildFrame(CGraphDoc* pDocument, CIniFile& store);
+
+    CGraphView* m_pView = nullptr;
+    bool m_bSizeKnown = false;
+};
+
+// The print dialog and printing, or the preview, of the window's graph on one page.
+void PrintGraph(CGraphChildFrame& frame, bool bPreview);

@@ -1,0 +1,91 @@
+#pragma once
+// Draws a graph of a loaded .dat file on any device: the window, the print preview and the
+// printed page. Every length is laid out in 0.01 mm from text measured with the graph font
+// (Liberation Sans 8 pt) on that device, then taken to the device's pixels, so a graph keeps
+// its physical proportions on the screen and on paper.
+//
+// The curves are kept as each run's per-pixel-column envelope, built once per size, window
+// or settings change; a repaint without a change draws the kept lines only. Drawn with a
+// one-pixel pen they set the same pixels as every record's line would.
+//
+// User-interface thread only.
+
+#include "graph/GraphCurves.h"
+#include "graph/GraphLayout.h"
+
+#include <QFont>
+#include <QLine>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+class CDatTable;
+class QPaintDevice;
+class QPainter;
+
+// Where a graph is drawn: the area's size in device pixels and the device's resolution.
+struct GraphArea {
+    int nWidth = 0;
+    int nHeight = 0;
+    int nDpiX = 96;
+    int nDpiY = 96;
+
+    bool operator==(const GraphArea&) const = default;
+};
+
+class CGraphPainter {
+public:
+    explicit CGraphPainter(const CDatTable& table);
+
+    // The graph font: 8-point Liberation Sans.
+    static QFont GraphFont();
+
+    // Lays the graph out for the area (measuring the font on device) and the window from-to
+    // (0 for an open end), keeping the curves' envelope for it. Nothing is recomputed when
+    // area, settings and window are those of the last call.
+    const GraphLayout& Prepare(QPaintDevice& device, const GraphArea& area,
+                               const GraphSettings& settings, std::int64_t from, std::int64_t to);
+
+    // Draws what the last Prepare laid out, captioned with strTitle.
+    void Draw(QPainter& painter, const QString& strTitle) const;
+
+    const GraphLayout& Layout() const { return m_layout; }
+    const GraphDeviceMap& DeviceMap() const { return m_map; }
+    // The curves as drawn: one polyline per run, in device pixels.
+    const std::vector<GraphRun>& Runs() const { return m_runs; }
+
+    // Draws curves with their quantity's pen, clipped to the plot, every line of a run on its
+    // own: what Draw does for the kept runs, open to a check that draws every record's line.
+    void DrawCurves(QPainter& painter, const std::vector<GraphRun>& runs) const;
+
+private:
+    struct Key {
+        GraphArea area;
+        GraphSettings settings;
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    void DrawValueAxis(QPainter& painter, GraphQuantity q) const;
+    void DrawTimeAxis(QPainter& painter) const;
+    // A text in the box of layout units left, bottom, right, top, aligned as flags say.
+    void DrawTextBox(QPainter& painter, int nLeft, int nBottom, int nRight, int nTop, int nFlags,
+                     const QString& strText) const;
+    void Line(QPainter& painter, int x1, int y1, int x2, int y2) const;
+    QRect PlotRect() const;
+    static void AddRunLines(const std::vector<GraphRun>& runs, QList<QLine> lines[GQ_COUNT]);
+    void DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT]) const;
+
+    const CDatTable& m_table;
+    QFont m_font;
+    bool m_bPrepared = false;
+    Key m_key;
+    GraphTextExtents m_extents;
+    GraphLayout m_layout;
+    GraphDeviceMap m_map;
+    std::vector<GraphRun> m_runs;
+    // The lines of m_runs, ready for the painter, quantity by quantity.
+    QList<QLine> m_lines[GQ_COUNT];
+};

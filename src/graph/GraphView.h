@@ -1,0 +1,73 @@
+#pragma once
+// The view of a graph window: the graph of its document drawn to the window's size, the
+// horizontal scroll bar and the keys that page a window of fixed length through the file in
+// the paged modes (Page Up/Down, Left/Right, Home, End), the settings dialog, and one-page
+// printing of what it shows.
+//
+// User-interface thread only.
+
+#include "graph/GraphPainter.h"
+#include "graph/GraphScroll.h"
+#include "graph/GraphSettings.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+
+class CGraphDoc;
+class CGraphSettingsDlg;
+class CIniFile;
+class QPrinter;
+
+class CGraphView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    CGraphView(const CGraphDoc& document, CIniFile& store, QWidget* pParent = nullptr);
+
+    // Shows the settings dialog from the stored settings and the file's range; true when the
+    // user confirmed it (the settings are then stored and the view redrawn), false when he
+    // cancelled (the view keeps the stored settings and the file's range). fnExec shows the
+    // dialog and says whether it was confirmed; by default it runs it modally.
+    // pDialogParent is the dialog's parent when the view is not shown yet (null: the view).
+    bool EditGraphSettings(QWidget* pDialogParent = nullptr);
+    void SetDialogRunner(std::function<bool(CGraphSettingsDlg&)> fnExec);
+
+    // Draws the graph for the printer's printable area on one page; in the paged modes the
+    // window starts where it does on the screen and its length follows from the page width.
+    void PrintPage(QPrinter& printer);
+
+    // Moves the paged window as the scroll bar's request says; true when it moved.
+    bool ScrollBy(GraphScrollRequest request, std::int64_t nThumb = 0);
+
+    const GraphSettings& Settings() const { return m_settings; }
+    const GraphTimeState& TimeState() const { return m_time; }
+    const GraphScroll& Scroll() const { return m_scroll; }
+    const CGraphPainter& Painter() const { return m_painter; }
+    std::int64_t TimeStep() const { return m_timeStep; }
+    std::int64_t Span() const { return m_span; }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    GraphArea ScreenArea() const;
+    // Lays out for the window's size: the time step, the span and the scroll bar.
+    void UpdateLayout();
+    void UpdateScrollBar();
+    void OnScrollAction(int nAction);
+
+    const CGraphDoc& m_document;
+    CIniFile& m_store;
+    std::function<bool(CGraphSettingsDlg&)> m_fnExec;
+    GraphSettings m_settings;
+    GraphTimeState m_time;
+    GraphScroll m_scroll;
+    std::int64_t m_timeStep = 0;
+    std::int64_t m_span = 0;
+    CGraphPainter m_painter;
+    bool m_bSettingScrollBar = false;
+    // A window ending at the chosen instant is laid out again once the view has its size.
+    bool m_bAlignEndPending = false;
+};

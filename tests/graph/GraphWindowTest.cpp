@@ -1,0 +1,363 @@
+// The graph window: opening it through its settings dialog, the dialog's checks and pickers,
+// paging, the drawn curves against drawing every record's line, and printing to a PDF file.
+
+#include "GraphDatFile.h"
+#include "RecordingContextFake.h"
+#include "graph/GraphChildFrame.h"
+#include "graph/GraphDoc.h"
+#include "graph/GraphSettingsDlg.h"
+#include "graph/GraphView.h"
+#include "ui/Commands.h"
+#include "ui/DialogTesting.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr std::int32_t FIRST_TIME = 1781510400; // 2026-06-15 10:00:00 in Warsaw
+constexpr const char* DEFAULT_VALUE =
+    "00000000000003>8\?\?\?\?\?>0<000003>80000232800002:\?800000258010101\?\?00000000\?\?00\?\?00";
+
+// The output of a command, or "" when it cannot be run.
+std::string Output(const std::string& strCommand) {
+    std::string strOut;
+    if (FILE* pPipe = popen(strCommand.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pPipe)) > 0;)
+            strOut.append(buffer, n);
+        pclose(pPipe);
+    }
+    return strOut;
+}
+
+class GraphWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "Europe/Warsaw", 1);
+        tzset();
+        ASSERT_TRUE(m_store.Open(m_folder / "orvexcfg.ini", false, true, true, false));
+    }
+
+    // Opens a graph of the bytes; the settings dialog is handed to fnDialog while it is up
+    // (by default it is confirmed as it stands) and confirmed when fnDialog returns true.
+    std::unique_ptr<CGraphChildFrame> Open(
+        const std::string& strBytes, std::function<bool(CGraphSettingsDlg&)> fnDialog =
+                                         [](CGraphSettingsDlg&) { return true; }) {
+        WriteBytes(m_strDat, strBytes);
+        const auto fnPrepare = [&](CGraphView& view) {
+            view.SetDialogRunner([fnDialog](CGraphSettingsDlg& dialog) {
+                dialog.show();
+                if (fnDialog(dialog))
+                    dialog.accept();
+                else
+                    dialog.reject();
+                return dialog.result() == QDialog::Accepted;
+            });
+        };
+        std::unique_ptr<CGraphChildFrame> pFrame(
+            CGraphChildFrame::Open(QString::fromStdString(m_strDat), m_services, fnPrepare));
+        if (pFrame) {
+            pFrame->resize(900, 600);
+            pFrame->show();
+        }
+        return pFrame;
+    }
+
+    static void SelectMode(CGraphSettingsDlg& dialog, int nMode) {
+        Control<QRadioButton>(&dialog, IDC_MODE_FROM_TO + nMode)->click();
+    }
+
+    CTestApplication m_app;
+    CTempFolder m_folder;
+    std::string m_strDat = m_folder / "Hala - We01.dat";
+    CRecordingContextFake m_context;
+    CIniFile m_store{4};
+    int m_nShowLog = 0;
+    CGraphChildFrame::Services m_services{m_context, [this] { ++m_nShowLog; }, m_store};
+};
+
+TEST_F(GraphWindowTest, OpensOnceTheDialogIsConfirmedAndStoresTheSettings) {
+    auto pFrame = Open(GraphDatBytes(100, FIRST_TIME, 60));
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->GetDocument()->GetTitle(), "Hala - We01.dat");
+    EXPECT_EQ(pFrame->MenuId(), IDR_GRAPH);
+    for (const int nId : {ID_GRAPH_SETTINGS, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+        EXPECT_TRUE(pFrame->HandlesCommand(nId)) << nId;
+    EXPECT_EQ(m_store.GetString("GLOBAL", "GraphCfg3", ""), DEFAULT_VALUE);
+    // Mode 0 over the file's whole range.
+    const GraphTimeState& time = pFrame->View()->TimeState();
+    EXPECT_EQ(time.mode, TIME_FROM_TO);
+    EXPECT_EQ(time.rangeStart, FIRST_TIME);
+    EXPECT_EQ(time.rangeEnd, FIRST_TIME + 99 * 60);
+    EXPECT_FALSE(pFrame->View()->Painter().Runs().empty());
+
+    // Cancelled: no window. Unreadable: no window, the warning shown.
+    EXPECT_EQ(Open(GraphDatBytes(100, FIRST_TIME, 60), [](CGraphSettingsDlg&) { return false; }),
+              nullptr);
+    const QString strMissing = QString::fromStdString(m_folder / "missing.dat");
+    EXPECT_EQ(CGraphChildFrame::Open(strMissing, m_services), nullptr);
+    ASSERT_EQ(m_context.Warnings().size(), 1u);
+    EXPECT_NE(m_context.Warnings()[0].find("(odczyt)"), std::string::npos);
+    EXPECT_EQ(m_nShowLog, 1);
+}
+
+TEST_F(GraphWindowTest, EmptyFileDrawsAxesOnlyAndTheSameFileTwiceGivesTwoWindows) {
+    auto pEmpty = Open("");
+    ASSERT_NE(pEmpty, nullptr);
+    EXPECT_TRUE(pEmpty->View()->Painter().Runs().empty());
+    EXPECT_GT(pEmpty->View()->Painter().Layout().W, 0);
+    EXPECT_FALSE(pEmpty->grab().isNull()); // drawing ends
+
+    auto pFirst = Open(GraphDatBytes(50, FIRST_TIME, 60));
+    auto pSecond = Open(GraphDatBytes(50, FIRST_TIME, 60), [](CGraphSettingsDlg& dialog) {
+        Type(Control<QLineEdit>(&dialog, IDC_T_MAX), "30");
+        return true;
+    });
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_NE(pFirst->Document(), pSecond->Document());
+    // Each window keeps its own settings; the store holds the last confirmed ones.
+    EXPECT_EQ(pFirst->View()->Settings().tMax, 1000);
+    EXPECT_EQ(pSecond->View()->Settings().tMax, 300);
+    GraphSettings stored;
+    LoadGraphSettings(m_store, stored);
+    EXPECT_EQ(stored.tMax, 300);
+}
+
+TEST_F(GraphWindowTest, DialogChecksFieldsInItsOrderAndKeepsTheFocusOnTheFirstBadOne) {
+    struct Case {
+        std::vector<std::pair<int, const char*>> typed;
+        const char* pszMessage; // "" when the dialog is accepted
+        int nFocus;
+        int nMode = TIME_FROM_PAGED; // the unit can be typed
+    } cases[] = {
+        {{{IDC_T_MAX, "x"}, {IDC_RH_MAX, "500"}}, "Please enter an integer.", IDC_T_MAX},
+        {{{IDC_T_MIN, "-101"}, {IDC_RH_MAX, "500"}},
+         "Please enter an integer between -100 and 200.",
+         IDC_T_MIN},
+        {{{IDC_RH_MAX, "101"}, {IDC_TIME_UNIT, "0"}},
+         "Please enter an integer between 0 and 100.",
+         IDC_RH_MAX},
+        {{{IDC_TIME_UNIT, "86401"}, {IDC_P_MAX, "x"}},
+         "Please enter an integer between 1 and 86400.",
+         IDC_TIME_UNIT},
+        {{{IDC_P_MIN, "-10001"}}, "Please enter an integer between -10000 and 10000.", IDC_P_MIN},
+        {{{IDC_RH_MIN, "100"}, {IDC_RH_MAX, "100"}, {IDC_P_MAX, "-10000"}, {IDC_P_MIN, "-10000"}},
+         "",
+         0},
+    };
+    for (const Case& c : cases) {
+        CGraphSettingsDlg dialog;
+        dialog.m_values =
+            GraphDialogFromSettings(GraphSettings(), c.nMode, FIRST_TIME, FIRST_TIME + 3600);
+        dialog.show();
+        for (const auto& [nId, pszText] : c.typed)
+            Type(Control<QLineEdit>(&dialog, nId), QString::fromUtf8(pszText));
+        CModalDriver driver;
+        driver.Run([&] { dialog.accept(); });
+        if (*c.pszMessage == '\0') {
+            EXPECT_TRUE(driver.Messages().empty());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.m_values.pMin, -10000);
+            continue;
+        }
+        ASSERT_EQ(driver.Messages().size(), 1u) << c.pszMessage;
+        EXPECT_EQ(driver.Messages()[0].strText, QString::fromUtf8(c.pszMessage));
+        EXPECT_EQ(dialog.focusWidget(), Control<QLineEdit>(&dialog, c.nFocus)) << c.pszMessage;
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(GraphWindowTest, DialogPairsItsPickersAndEnablesWhatTheModeUses) {
+    CGraphSettingsDlg dialog;
+    dialog.m_values =
+        GraphDialogFromSettings(GraphSettings(), TIME_FROM_TO, FIRST_TIME, FIRST_TIME + 3600);
+    dialog.show();
+    auto* pFromDate = Control<QDateTimeEdit>(&dialog, IDC_FROM_DATE);
+    auto* pFromTime = Control<QDateTimeEdit>(&dialog, IDC_FROM_TIME);
+    auto* pToDate = Control<QDateTimeEdit>(&dialog, IDC_TO_DATE);
+    auto* pToTime = Control<QDateTimeEdit>(&dialog, IDC_TO_TIME);
+    EXPECT_EQ(pFromTime->dateTime().toSecsSinceEpoch(), FIRST_TIME);
+    EXPECT_EQ(pToDate->dateTime().toSecsSinceEpoch(), FIRST_TIME + 3600);
+    EXPECT_EQ(pFromDate->displayFormat(), "d MMMM yyyy");
+    EXPECT_EQ(pFromDate->text(), "15 czerwca 2026");
+
+    pFromDate->setDateTime(QDateTime::fromSecsSinceEpoch(FIRST_TIME + 86400));
+    EXPECT_EQ(pFromTime->dateTime().toSecsSinceEpoch(), FIRST_TIME + 86400);
+    pToTime->setDateTime(QDateTime::fromSecsSinceEpoch(FIRST_TIME + 7));
+    EXPECT_EQ(pToDate->dateTime().toSecsSinceEpoch(), FIRST_TIME + 7);
+
+    auto* pUnit = Control<QLineEdit>(&dialog, IDC_TIME_UNIT);
+    const struct {
+        int nMode;
+        bool bUnit, bFrom, bTo;
+    } modes[] = {{TIME_FROM_TO, false, true, true},
+                 {TIME_FROM_PAGED, true, true, false},
+                 {TIME_TO_PAGED, true, false, true}};
+    for (const auto& m : modes) {
+        SelectMode(dialog, m.nMode);
+        EXPECT_EQ(pUnit->isEnabled(), m.bUnit) << m.nMode;
+        EXPECT_EQ(pFromDate->isEnabled(), m.bFrom) << m.nMode;
+        EXPECT_EQ(pFromTime->isEnabled(), m.bFrom) << m.nMode;
+        EXPECT_EQ(pToDate->isEnabled(), m.bTo) << m.nMode;
+        EXPECT_EQ(pToTime->isEnabled(), m.bTo) << m.nMode;
+    }
+
+    // The from instant is now a day after the to instant: refused in mode 0 only.
+    SelectMode(dialog, TIME_FROM_TO);
+    CModalDriver driver;
+    driver.Run([&] { dialog.accept(); });
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].strText, QString::fromUtf8(GRAPH_MSG_BAD_INSTANTS));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    SelectMode(dialog, TIME_FROM_PAGED);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.m_values.mode, TIME_FROM_PAGED);
+    EXPECT_EQ(dialog.m_values.from, FIRST_TIME + 86400);
+}
+
+// Two days of one-minute records paged in windows of ten-minute labels.
+TEST_F(GraphWindowTest, KeysAndScrollBarPageThroughTheFileWithinItsEnds) {
+    auto pFrame = Open(GraphDatBytes(2 * 1440, FIRST_TIME, 60), [](CGraphSettingsDlg& dialog) {
+        SelectMode(dialog, TIME_FROM_PAGED);
+        return true;
+    });
+    ASSERT_NE(pFrame, nullptr);
+    CGraphView& view = *pFrame->View();
+    const GraphTimeState& time = view.TimeState();
+    const std::int64_t span = view.Span();
+    ASSERT_EQ(view.TimeStep(), 600);
+    ASSERT_GT(span, 600);
+    EXPECT_EQ(time.windowStart, FIRST_TIME);
+    const auto key = [&view](Qt::Key key) { QTest::keyClick(&view, key); };
+
+    const struct {
+        Qt::Key key;
+        std::int64_t expected;
+    } steps[] = {
+        {Qt::Key_PageUp, FIRST_TIME}, // nothing before the file
+        {Qt::Key_PageDown, FIRST_TIME + span},
+        {Qt::Key_Right, FIRST_TIME + span + 600},
+        {Qt::Key_Left, FIRST_TIME + span},
+        {Qt::Key_End, view.Scroll().maxStart},
+        {Qt::Key_PageDown, view.Scroll().maxStart}, // nothing after the last full window
+        {Qt::Key_Home, FIRST_TIME},
+    };
+    for (const auto& step : steps) {
+        key(step.key);
+        EXPECT_EQ(time.windowStart, step.expected) << step.key;
+        EXPECT_EQ(view.horizontalScrollBar()->value(), view.Scroll().nPos) << step.key;
+    }
+    EXPECT_EQ(view.Scroll().maxStart, time.rangeEnd - span);
+
+    // The scroll bar's own requests go the same way.
+    view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(time.windowStart, FIRST_TIME + span);
+    view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(time.windowStart, view.Scroll().maxStart);
+}
+
+TEST_F(GraphWindowTest, WindowEndingAtTheChosenInstantEndsThereAtItsShownSize) {
+    const std::int32_t last = FIRST_TIME + 1439 * 60;
+    auto pFrame = Open(GraphDatBytes(1440, FIRST_TIME, 60), [](CGraphSettingsDlg& dialog) {
+        SelectMode(dialog, TIME_TO_PAGED);
+        return true;
+    });
+    ASSERT_NE(pFrame, nullptr);
+    pFrame->grab(); // painted at the size it is shown
+    const CGraphView& view = *pFrame->View();
+    EXPECT_EQ(view.TimeState().windowStart + view.Span(), last);
+    EXPECT_EQ(view.Painter().Layout().to, last);
+}
+
+// The curves as drawn (each run's per-column envelope) set exactly the pixels that drawing
+// every record's line sets, on a screen-sized view: dense and sparse windows, gaps, mode
+// changes, absent records, repeated instants, and values cut at the plot's edges.
+TEST_F(GraphWindowTest, EnvelopeDrawsTheSamePixelsAsEveryLine) {
+    WriteBytes(m_strDat, GraphDatBytes(20 * 1440, FIRST_TIME, 60));
+    CGraphDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(QString::fromStdString(m_strDat), m_context, [] {}));
+    QImage device(1920, 1080, QImage::Format_RGB32);
+    device.setDotsPerMeterX(3780); // 96 dpi
+    device.setDotsPerMeterY(3780);
+    const GraphArea area{device.width(), device.height(), 96, 96};
+    GraphSettings narrow;
+    narrow.tMin = 200, narrow.tMax = 230, narrow.rhMin = 400, narrow.rhMax = 450;
+    const struct {
+        GraphSettings settings;
+        std::int64_t from, to;
+    } cases[] = {
+        {GraphSettings(), FIRST_TIME, FIRST_TIME + 20 * 86400}, // many records a column
+        {narrow, FIRST_TIME, FIRST_TIME + 20 * 86400},
+        {GraphSettings(), FIRST_TIME + 86400, 0}, // a paged window: a few columns a record
+        {narrow, FIRST_TIME + 3 * 86400 + 3600, FIRST_TIME + 3 * 86400 + 7200},
+    };
+    for (const auto& c : cases) {
+        CGraphPainter painter(document.Table());
+        const GraphLayout& layout = painter.Prepare(device, area, c.settings, c.from, c.to);
+        std::vector<GraphRun> everyLine;
+        std::size_t nPoints = 0;
+        for (const GraphLine& line : GraphCurveLines(document.Table(), layout, c.settings)) {
+            const GraphDeviceMap& map = painter.DeviceMap();
+            everyLine.push_back({line.quantity,
+                                 line.nTrace,
+                                 {map.ToDevice(line.x1, line.y1), map.ToDevice(line.x2, line.y2)}});
+        }
+        for (const GraphRun& run : painter.Runs())
+            nPoints += run.points.size();
+        ASSERT_GT(everyLine.size(), 50u);
+        // Curve by curve: where two curves cross, which lies on top is not part of the check.
+        for (int q = 0; q < GQ_COUNT; ++q) {
+            const auto only = [q](const std::vector<GraphRun>& runs) {
+                std::vector<GraphRun> kept;
+                std::copy_if(runs.begin(), runs.end(), std::back_inserter(kept),
+                             [q](const GraphRun& run) { return run.quantity == q; });
+                return kept;
+            };
+            QImage drawn(device.size(), QImage::Format_RGB32);
+            QImage expected(device.size(), QImage::Format_RGB32);
+            for (auto [pImage, runs] :
+                 {std::pair{&drawn, only(painter.Runs())}, std::pair{&expected, only(everyLine)}}) {
+                pImage->fill(Qt::white);
+                QPainter p(pImage);
+                painter.DrawCurves(p, runs);
+            }
+            EXPECT_TRUE(drawn == expected) << c.from << " " << c.to << " quantity " << q;
+        }
+        if (&c != &cases[0])
+            continue;
+        // Over the whole file the envelope is far smaller than the lines.
+        EXPECT_LT(nPoints, everyLine.size() / 4);
+    }
+}
+
+TEST_F(GraphWindowTest, PrintsOnePageWhosePdfHoldsTheCaption) {
+    auto pFrame = Open(GraphDatBytes(300, FIRST_TIME, 60));
+    ASSERT_NE(pFrame, nullptr);
+    const std::string strPdf = m_folder / "wykres.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(strPdf));
+    pFrame->View()->PrintPage(printer);
+    EXPECT_NE(Output("pdfinfo '" + strPdf + "'").find("Pages:           1"), std::string::npos);
+    // The text as a PDF reader gives it, spaces run together.
+    const std::string strText = Output("pdftotext -layout '" + strPdf + "' -");
+    EXPECT_NE(strText.find("Hala - We01.dat (od 2026.06.15 10:00:00 do 2026.06.15 14:59:00)"),
+              std::string::npos)
+        << strText;
+    EXPECT_NE(strText.find("rh [%]"), std::string::npos);
+}
+
+} // namespace

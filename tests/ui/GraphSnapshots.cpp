@@ -1,0 +1,93 @@
+// Not a test: draws the graph window's settings dialog, the graph in each time-axis mode and
+// its printed page into PNG files (and the page into a PDF file) for a person to look at.
+// Usage: ui_graph_snapshots FOLDER [FILE.dat] (run offscreen or under Xvfb, also with
+// QT_SCALE_FACTOR=2). Without a file, one of two weeks of one-minute records is made.
+#include "GraphDatFile.h"
+#include "RecordingContextFake.h"
+#include "TestFiles.h"
+#include "app/IniFile.h"
+#include "graph/GraphChildFrame.h"
+#include "graph/GraphSettingsDlg.h"
+#include "graph/GraphView.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QMdiArea>
+#include <QPrinter>
+#include <QRadioButton>
+
+#include <cstdio>
+
+namespace {
+
+void Save(QWidget& window, const QString& strFolder, const char* pszName) {
+    const QString strPath = QDir(strFolder).filePath(QString::fromLatin1(pszName) + ".png");
+    if (window.grab().save(strPath))
+        std::printf("%s\n", qPrintable(strPath));
+    else
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(strPath));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [FILE.dat]\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const QString strFolder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(strFolder);
+    CTempFolder temp;
+    std::string strDat = argc > 2 ? argv[2] : temp / "Hala produkcyjna - We01.dat";
+    if (argc <= 2)
+        WriteBytes(strDat, GraphDatBytes(14 * 1440, 1781510400, 60));
+    CIniFile store(4);
+    store.Open(temp / "orvexcfg.ini", false, true, true, false);
+    CRecordingContextFake context;
+
+    QMdiArea area;
+    area.resize(1280, 900);
+    area.show();
+    int nMode = TIME_FROM_TO;
+    const char* const dialogNames[] = {"graph-settings", "graph-settings-paged",
+                                       "graph-settings-to"};
+    const auto fnPrepare = [&](CGraphView& view) {
+        view.SetDialogRunner([&](CGraphSettingsDlg& dialog) {
+            dialog.show();
+            if (QAbstractButton* pRadio =
+                    dialog.findChild<QRadioButton*>(QString::number(IDC_MODE_FROM_TO + nMode)))
+                pRadio->click();
+            Save(dialog, strFolder, dialogNames[nMode]);
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        });
+    };
+    const char* const graphNames[] = {"graph-from-to", "graph-paged", "graph-to-paged"};
+    for (nMode = TIME_FROM_TO; nMode <= TIME_TO_PAGED; ++nMode) {
+        CGraphChildFrame* pFrame = CGraphChildFrame::Open(
+            QString::fromStdString(strDat), {context, [] {}, store, &area}, fnPrepare);
+        if (!pFrame) {
+            std::fprintf(stderr, "the graph window did not open\n");
+            return 1;
+        }
+        area.addSubWindow(pFrame);
+        pFrame->show();
+        pFrame->resize(1100, 700);
+        if (nMode == TIME_FROM_PAGED)
+            pFrame->View()->ScrollBy(GSR_PAGE_RIGHT);
+        app.processEvents();
+        Save(*pFrame, strFolder, graphNames[nMode]);
+        if (nMode == TIME_FROM_TO) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageOrientation(QPageLayout::Landscape);
+            printer.setOutputFileName(QDir(strFolder).filePath(QStringLiteral("graph-page.pdf")));
+            pFrame->View()->PrintPage(printer);
+            std::printf("%s\n", qPrintable(printer.outputFileName()));
+        }
+        pFrame->close();
+    }
+    return 0;
+}
