@@ -2,6 +2,7 @@
 // configuration beside it, records until SIGTERM, SIGINT or SIGHUP, then ends in order.
 #include "app/AppCore.h"
 #include "app/Config.h"
+#include "app/ProgramOptions.h"
 #include "app/RecordingSession.h"
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
@@ -19,13 +20,15 @@
 namespace {
 
 constexpr char RECORDER_USAGE[] =
-    "Usage: orvexd [--help | --version]\n"
+    "Usage: orvexd [--config FILE]\n"
+    "       orvexd --help | --version\n"
     "\n"
     "Records from the Orvex concentrators declared in orvexcfg.ini, as the desktop program\n"
     "does, without windows: readings at the PC-side recording period and every new record of\n"
     "the concentrators' logging memory go to the data files, and raport.log gets the start,\n"
     "exit and warning entries. orvexcfg.ini is the one beside the program, or\n"
-    "~/.config/orvex/orvexcfg.ini when that folder is not writable; make the first\n"
+    "~/.config/orvex/orvexcfg.ini when that folder is not writable, or the FILE that\n"
+    "--config names (the system service's is /var/lib/orvex/orvexcfg.ini); make the first\n"
     "configuration with the desktop program. SIGTERM, SIGINT or SIGHUP end the recording\n"
     "in order. Messages go to standard error, one a line: a port opened, lost (and why) and\n"
     "back, another concentrator answering on a port, the start and end of the download of\n"
@@ -107,17 +110,18 @@ void WaitForTermination(CTerminationSignals& signals) {
 int main(int argc, char** argv) {
     // The system's texts (the descriptions of errors) in the user's language.
     std::setlocale(LC_ALL, "");
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
-            std::fputs(RECORDER_USAGE, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
-            std::printf("orvexd %s\n", ORVEX_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "orvexd: unknown option '%s'\n\n%s", argv[1], RECORDER_USAGE);
+    const ProgramOptions options = ParseProgramOptions(argc, argv, true);
+    if (!options.strError.empty()) {
+        std::fprintf(stderr, "orvexd: %s\n\n%s", options.strError.c_str(), RECORDER_USAGE);
         return 2;
+    }
+    if (options.bHelp) {
+        std::fputs(RECORDER_USAGE, stdout);
+        return 0;
+    }
+    if (options.bVersion) {
+        std::printf("orvexd %s\n", ORVEX_VERSION);
+        return 0;
     }
 
     // Before any thread starts, so that every thread leaves the signals to this one.
@@ -134,7 +138,8 @@ int main(int argc, char** argv) {
     CRecordingSession session(core, messages);
     // The recorder only reads the configuration: when it refuses to run, it leaves no file
     // and no folder behind.
-    const std::string strConfig = LocateConfigFile(false);
+    const std::string strConfig =
+        options.strConfig.empty() ? LocateConfigFile(false) : options.strConfig;
     if (strConfig.empty()) {
         PrintLines("no folder for orvexcfg.ini: the program's folder is not writable and "
                    "neither XDG_CONFIG_HOME nor HOME names another");

@@ -44,6 +44,9 @@ COrvexApp::COrvexApp(int& argc, char** argv, CTerminationSignals& terminationSig
     setApplicationName(QStringLiteral("Orvex"));
     setApplicationVersion(QString::fromLatin1(Version()));
     setWindowIcon(ProgramIcon());
+    // The installed desktop entry, orvex.desktop: the desktop shows its name and icon for
+    // the program's windows.
+    setDesktopFileName(QStringLiteral("orvex"));
     // The main frame ends the program itself, after its windows have closed.
     setQuitOnLastWindowClosed(false);
     LoadToolkitTranslations();

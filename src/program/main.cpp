@@ -1,4 +1,5 @@
 #include "app/Config.h"
+#include "app/ProgramOptions.h"
 #include "app/TerminationSignals.h"
 #include "program/OrvexApp.h"
 
@@ -10,14 +11,16 @@
 namespace {
 
 constexpr char DESKTOP_USAGE[] =
-    "Usage: orvex [--help | --version]\n"
+    "Usage: orvex [--config FILE]\n"
+    "       orvex --help | --version\n"
     "\n"
     "The desktop program for the Orvex concentrators declared in orvexcfg.ini: live\n"
     "readings, the concentrators' settings, graphs and reports of the data files, and the\n"
     "event log raport.log. orvexcfg.ini is the one beside the program, or\n"
-    "~/.config/orvex/orvexcfg.ini when that folder is not writable; the first start makes\n"
-    "it. It needs a display (DISPLAY or WAYLAND_DISPLAY, or a platform chosen with\n"
-    "QT_QPA_PLATFORM or -platform); to record on a machine without a screen, use orvexd.\n";
+    "~/.config/orvex/orvexcfg.ini when that folder is not writable, or the FILE that\n"
+    "--config names; the first start makes it. It needs a display (DISPLAY or\n"
+    "WAYLAND_DISPLAY, or a platform chosen with QT_QPA_PLATFORM or -platform); to record on\n"
+    "a machine without a screen, use orvexd.\n";
 
 // Without a display Qt ends the process with an abort; finding out first lets the program
 // say so in one line and end normally.
@@ -37,11 +40,16 @@ bool HasDisplayPlatform(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    const ProgramOptions options = ParseProgramOptions(argc, argv, false);
+    if (!options.strError.empty()) {
+        std::fprintf(stderr, "orvex: %s\n\n%s", options.strError.c_str(), DESKTOP_USAGE);
+        return 2;
+    }
+    if (options.bHelp) {
         std::fputs(DESKTOP_USAGE, stdout);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (options.bVersion) {
         std::printf("orvex %s\n", COrvexApp::Version());
         return 0;
     }
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvex: termination signals not watched: %s\n", std::strerror(error));
 
     COrvexApp app(argc, argv, terminationSignals);
-    const std::string strConfig = LocateConfigFile();
+    const std::string strConfig =
+        options.strConfig.empty() ? LocateConfigFile() : options.strConfig;
     if (strConfig.empty()) {
         std::fputs("orvex: no folder for orvexcfg.ini: the program's folder is not writable "
                    "and neither XDG_CONFIG_HOME nor HOME names another\n",

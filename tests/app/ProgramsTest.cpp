@@ -41,7 +41,7 @@ void CheckRuns(const std::vector<Case>& cases) {
 
 TEST(ProgramsTest, RecorderHelpVersionAndUnknownOptions) {
     CheckRuns({
-        {ORVEXD_PATH, {"--help"}, 0, "Usage: orvexd [--help | --version]\n", ""},
+        {ORVEXD_PATH, {"--help"}, 0, "Usage: orvexd [--config FILE]\n", ""},
         {ORVEXD_PATH, {"--version"}, 0, "orvexd " ORVEX_VERSION "\n", ""},
     });
     CTempFolder folder;
@@ -51,12 +51,30 @@ TEST(ProgramsTest, RecorderHelpVersionAndUnknownOptions) {
     EXPECT_TRUE(run.strError.starts_with("orvexd: unknown option '--verbose'\n"));
 }
 
+// Both programs refuse --config without a file before doing anything else.
+TEST(ProgramsTest, ConfigOptionWithoutAFileIsRefused) {
+    std::vector<std::string> programs = {ORVEXD_PATH};
+#ifdef ORVEX_PATH
+    programs.push_back(ORVEX_PATH);
+#endif
+    CTempFolder folder;
+    for (const std::string& strProgram : programs) {
+        SCOPED_TRACE(strProgram);
+        const ProgramRun run = RunProgram(strProgram, {strProgram, "--config"}, {}, folder.Path());
+        ASSERT_TRUE(WIFEXITED(run.nStatus));
+        EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
+        EXPECT_NE(run.strError.find(": option '--config' needs a file name\n\nUsage: "),
+                  std::string::npos)
+            << run.strError;
+    }
+}
+
 // The desktop program answers --help and --version without a display, and without one it
 // says so in one line instead of aborting.
 TEST(ProgramsTest, DesktopProgramHelpVersionAndNoDisplay) {
 #ifdef ORVEX_PATH
     CheckRuns({
-        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [--help | --version]\n", ""},
+        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [--config FILE]\n", ""},
         {ORVEX_PATH, {"--version"}, 0, "orvex " ORVEX_VERSION "\n", ""},
         {ORVEX_PATH,
          {},

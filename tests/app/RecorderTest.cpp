@@ -146,6 +146,37 @@ TEST_F(RecorderTest, RecordsFromStartToSigtermAndLeavesTheConfigurationAsItWas) 
     EXPECT_EQ(ReadBytes(memoryFile).size() % DAT_RECORD_SIZE, 0u);
 }
 
+// A service names its configuration with --config: the recorder reads that file, not one
+// beside it or in the user's folder, records to its data folder and names the file when it
+// is missing.
+TEST_F(RecorderTest, RecordsFromTheConfigurationThatConfigNames) {
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 5), nullptr);
+    const std::string strService = m_folder / "service";
+    ASSERT_EQ(mkdir(strService.c_str(), 0750), 0);
+    const std::string strConfig = strService + "/orvexcfg.ini";
+    const std::vector<std::string> environment = {"HOME=" + m_folder / "home", "XDG_CONFIG_HOME"};
+
+    m_recorder.Start(environment, {"--config", strConfig});
+    const int refused = m_recorder.Wait();
+    ASSERT_TRUE(WIFEXITED(refused));
+    EXPECT_EQ(WEXITSTATUS(refused), 1);
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()),
+              "orvexd: " + strConfig +
+                  " does not exist; make the first configuration with the desktop program "
+                  "orvex\n");
+
+    WriteBytes(strConfig, RecorderConfig(m_strData, {Port()}));
+    m_recorder.Start(environment, {"--config=" + strConfig});
+    EXPECT_TRUE(WaitForBytes(m_strData + "/Chłodnia - We01.dat", 5 * DAT_RECORD_SIZE));
+    EXPECT_TRUE(WaitForError(StartLines(5)));
+    const int status = m_recorder.Stop();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_recorder.Config()));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "home"));
+}
+
 // A port missing at start is reported once, with why and what to do, and recorded from once
 // the device appears.
 TEST_F(RecorderTest, ReportsAPortMissingAtStartAndRecordsItOnceItAppears) {

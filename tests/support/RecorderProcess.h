@@ -120,14 +120,16 @@ public:
     std::string ErrorFile() const { return m_strFolder + "/stderr.txt"; }
 
     // Starts the program with this process's environment changed by environment: "NAME=value"
-    // sets a variable, a bare "NAME" removes it.
-    void Start(const std::vector<std::string>& environment = {}) {
+    // sets a variable, a bare "NAME" removes it; options follow the program's name.
+    void Start(const std::vector<std::string>& environment = {},
+               const std::vector<std::string>& options = {}) {
         std::vector<std::string> variables = ChangedEnvironment(environment);
         const std::vector<char*> envp = ArgumentArray(variables);
         const std::string strProgram = Program();
         const std::string strErrorFile = ErrorFile();
-        char szName[] = "orvexd";
-        char* argv[] = {szName, nullptr};
+        std::vector<std::string> args = {"orvexd"};
+        args.insert(args.end(), options.begin(), options.end());
+        const std::vector<char*> argv = ArgumentArray(args);
 
         m_pid = fork();
         if (m_pid == 0) {
@@ -138,7 +140,7 @@ public:
                 prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
             }
-            execve(strProgram.c_str(), argv, envp.data());
+            execve(strProgram.c_str(), argv.data(), envp.data());
             _exit(127);
         }
     }

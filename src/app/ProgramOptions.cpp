@@ -1,0 +1,49 @@
+#include "app/ProgramOptions.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view OPT_CONFIG = "--config";
+
+std::string AbsolutePath(const std::string& strPath) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(strPath, error);
+    return error ? strPath : path.lexically_normal().string();
+}
+
+} // namespace
+
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStrict) {
+    ProgramOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            options.bHelp = true;
+        } else if (arg == "--version") {
+            options.bVersion = true;
+        } else if (arg == OPT_CONFIG || arg.starts_with("--config=")) {
+            std::string strFile;
+            if (arg == OPT_CONFIG) {
+                if (i + 1 == argc) {
+                    options.strError = "option '--config' needs a file name";
+                    return options;
+                }
+                strFile = argv[++i];
+            } else {
+                strFile = arg.substr(OPT_CONFIG.size() + 1);
+            }
+            if (strFile.empty()) {
+                options.strError = "option '--config' needs a file name";
+                return options;
+            }
+            options.strConfig = AbsolutePath(strFile);
+        } else if (bStrict) {
+            options.strError = "unknown option '" + std::string(arg) + "'";
+            return options;
+        }
+    }
+    return options;
+}

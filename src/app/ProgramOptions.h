@@ -1,0 +1,19 @@
+#pragma once
+// The command line that both programs share: --help, --version and --config FILE, which
+// names the configuration file instead of the usual orvexcfg.ini (a system service keeps its
+// own under /var/lib/orvex; a desktop user may keep several).
+
+#include <string>
+
+struct ProgramOptions {
+    bool bHelp = false;
+    bool bVersion = false;
+    std::string strConfig; // absolute; empty: the usual place (LocateConfigFile)
+    std::string strError;  // why the command line was refused; empty when it was not
+};
+
+// Reads "--help", "--version", "--config FILE" and "--config=FILE". With bStrict (the
+// recorder) anything else is refused; without it (the desktop program) other arguments are
+// left to the toolkit, which has options of its own. A relative FILE is taken from the
+// current folder and made absolute, so that messages name it whole.
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStrict);
