@@ -208,13 +208,16 @@ int CConcentratorSim::OpenTerminal(std::string& strError) {
 }
 
 void CConcentratorSim::CloseTerminal() {
+    {
+        // Unplugged before the line goes dead: whoever sees the line fail sees no terminal.
+        std::lock_guard lock(m_mutex);
+        m_strSlavePath.clear();
+    }
     if (m_pty.IsOpen())
         RemoveLink(m_strLinkPath, m_pty.SlavePath());
     CloseFd(m_watchFd);
     CloseFd(m_slaveFd);
     m_pty.Close();
-    std::lock_guard lock(m_mutex);
-    m_strSlavePath.clear();
 }
 
 void CConcentratorSim::Plug() {

@@ -56,16 +56,21 @@ bool CTransferJob::RunStep(const char* pszCaption, CLinkRequest& request, int nS
 
     bool bResult = false;
     bool bQueuedShown = false;
+    // A cancel that came when this step's request had already ended still ends the job here.
+    bool bCancelledLate = false;
     for (;;) {
         {
             std::lock_guard lock(m_lock);
             if (m_bCancelRequested) {
                 m_bCancelRequested = false;
-                m_pConcentrator->Cancel(request);
+                if (m_pConcentrator->Cancel(request).code == LS_NO_REQUEST)
+                    bCancelledLate = true;
             }
         }
         StatusInfo info;
-        const LinkStatus status = m_pConcentrator->NextStatus(request, &info);
+        LinkStatus status = m_pConcentrator->NextStatus(request, &info);
+        if (bCancelledLate && status.code != LS_PROGRESS)
+            status = {LS_CANCELLED, 0};
         m_lastStatus = status;
 
         if (status.code == LS_OK) {

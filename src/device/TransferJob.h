@@ -47,8 +47,9 @@ public:
     // Runs Job; nonzero for success. Job thread.
     int Execute();
     // The user's cancel: the waiting step's request is cancelled at once; when no step
-    // waits, or its request has already ended, the next step cancels its own as soon as it
-    // starts waiting. Any thread.
+    // waits, the next step cancels its own as soon as it starts waiting, and a step whose
+    // request had already ended ends as cancelled all the same, so that no later step runs.
+    // Any thread.
     void Cancel();
     // Releases the request once the job thread has ended.
     void End();
