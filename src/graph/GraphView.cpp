@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 

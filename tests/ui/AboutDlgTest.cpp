@@ -1,10 +1,10 @@
-#include "DialogTestSupport.h"
 #include "about/AboutBox.h"
 #include "about/HelpPage.h"
 #include "about/LinkStatic.h"
 #include "about/PromoDlg.h"
 #include "app/DialogUnits.h"
 #include "support/TestFiles.h"
+#include "ui/DialogTesting.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -39,13 +39,13 @@ protected:
     AboutTest() {
         setenv("XDG_DATA_HOME", m_home.Path().c_str(), 1);
         setenv("XDG_DATA_DIRS", ORVEX_BUILD_SHARE_DIR, 1);
-        OffscreenApp();
     }
 
     QString HelpCopy() const {
         return QString::fromUtf8(ORVEX_BUILD_SHARE_DIR "/orvex/help/orvex.html");
     }
 
+    CTestApplication m_app;
     CTempFolder m_home;
 };
 
@@ -125,14 +125,14 @@ TEST_F(LinkStaticTest, PointerOverItShowsTheHighlightColourAndLeavingRestoresIt)
 TEST_F(LinkStaticTest, AnOpenedLinkTurnsToTheVisitedColour) {
     CUrlCatcher catcher;
     m_pLink->SetUrl(QUrl::fromLocalFile(HelpCopy()).toString());
-    CModalAnswerer answerer;
-    QTest::mouseClick(m_pLink, Qt::LeftButton, {}, m_pLink->rect().center());
+    CModalDriver driver;
+    driver.Run([&] { QTest::mouseClick(m_pLink, Qt::LeftButton, {}, m_pLink->rect().center()); });
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0].toLocalFile(), HelpCopy());
     EXPECT_TRUE(m_pLink->IsVisited());
     Leave();
     EXPECT_EQ(m_pLink->TextColor(), QColor(0x55, 0x1A, 0x8B));
-    EXPECT_TRUE(answerer.Boxes().empty());
+    EXPECT_TRUE(driver.Messages().empty());
 
     // The keyboard opens it too.
     m_pLink->setFocus();
@@ -157,11 +157,12 @@ TEST_F(LinkStaticTest, ALinkThatCannotBeOpenedSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         m_pLink->SetUrl(c.strUrl);
-        CModalAnswerer answerer;
-        QTest::mouseClick(m_pLink, Qt::LeftButton, {}, m_pLink->rect().center());
-        ASSERT_EQ(answerer.Boxes().size(), 1u);
-        EXPECT_EQ(answerer.Boxes()[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(answerer.Boxes()[0].strText, "Unable to open hyperlink:\n\n" + c.strReason);
+        CModalDriver driver;
+        driver.Run(
+            [&] { QTest::mouseClick(m_pLink, Qt::LeftButton, {}, m_pLink->rect().center()); });
+        ASSERT_EQ(driver.Messages().size(), 1u);
+        EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(driver.Messages()[0].strText, "Unable to open hyperlink:\n\n" + c.strReason);
         EXPECT_FALSE(m_pLink->IsVisited());
         Leave();
         EXPECT_EQ(m_pLink->TextColor(), QColor(0, 0, 0xEE));
@@ -192,9 +193,9 @@ TEST_F(AboutTest, AboutBoxShowsTheBuildsVersionAndLinksToTheHelpPage) {
     EXPECT_TRUE(texts.contains(QStringLiteral("wersja " ORVEX_VERSION)))
         << texts.join('|').toStdString();
 
-    CLinkStatic* pLink = Control<CLinkStatic>(box, IDC_ABOUT_LINK);
+    CLinkStatic* pLink = Control<CLinkStatic>(&box, IDC_ABOUT_LINK);
     EXPECT_EQ(QUrl(pLink->GetUrl()).toLocalFile(), HelpCopy());
-    EXPECT_TRUE(Control<QPushButton>(box, 1)->isDefault());
+    EXPECT_TRUE(Control<QPushButton>(&box, 1)->isDefault());
     ExpectAccessibleNames(box);
 
     CUrlCatcher catcher;
@@ -213,10 +214,10 @@ TEST_F(AboutTest, PromotionTextCannotBeClickedIntoButTheLinkWorks) {
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
 
-    QTextBrowser* pText = Control<QTextBrowser>(dlg, IDC_PROMO_TEXT);
+    QTextBrowser* pText = Control<QTextBrowser>(&dlg, IDC_PROMO_TEXT);
     EXPECT_TRUE(pText->isReadOnly());
     EXPECT_FALSE(pText->toPlainText().isEmpty());
-    QPushButton* pClose = Control<QPushButton>(dlg, 1);
+    QPushButton* pClose = Control<QPushButton>(&dlg, 1);
     pText->setFocus();
     const QPoint inText = pText->viewport()->rect().center();
     QTest::mouseClick(pText->viewport(), Qt::LeftButton, {}, inText);
@@ -226,7 +227,7 @@ TEST_F(AboutTest, PromotionTextCannotBeClickedIntoButTheLinkWorks) {
     EXPECT_FALSE(pText->textCursor().hasSelection());
     EXPECT_TRUE(pClose->hasFocus());
 
-    CLinkStatic* pLink = Control<CLinkStatic>(dlg, IDC_PROMO_LINK);
+    CLinkStatic* pLink = Control<CLinkStatic>(&dlg, IDC_PROMO_LINK);
     EXPECT_EQ(pLink->text(), "Kliknij, aby uzyskać więcej informacji w internecie");
     CUrlCatcher catcher;
     QTest::mouseClick(pLink, Qt::LeftButton, {}, pLink->rect().center());

@@ -1,8 +1,9 @@
 #pragma once
 // Driving the program's dialogs from a test: a QApplication on the offscreen platform, a
 // driver that answers the message boxes an action shows (recording what they said) and acts
-// on the dialogs it opens, one step per dialog, from the event loop the dialog runs; typing
-// and clicking as a user does; and the lines a configuration store writes.
+// on the dialogs it opens, one step per dialog, from the event loop the dialog runs; controls
+// found by their numbers and their accessible names checked; typing and clicking as a user
+// does; and the lines a configuration store writes.
 
 #include "app/IniFile.h"
 #include "support/TestFiles.h"
@@ -152,13 +153,25 @@ private:
 // The control numbered nId in window pRoot. Numbers count within one dialog, so the
 // dialogs that pRoot owns (with numbers of their own) are not searched.
 template <class T>
-T* Control(QWidget* pRoot, int nId) {
+T* Control(const QWidget* pRoot, int nId) {
     for (T* pControl : pRoot->findChildren<T*>(QString::number(nId))) {
         if (pControl->window() == pRoot)
             return pControl;
     }
     ADD_FAILURE() << "no control " << nId << " in " << pRoot->objectName().toStdString();
     return nullptr;
+}
+
+// Every control of a dialog (its direct children, as a dialog template lists them) has an
+// accessible name.
+inline void ExpectAccessibleNames(const QWidget& dialog) {
+    EXPECT_FALSE(dialog.accessibleName().isEmpty());
+    for (const QWidget* pChild : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (pChild->isWindow() || pChild->inherits("QSizeGrip"))
+            continue;
+        EXPECT_FALSE(pChild->accessibleName().isEmpty())
+            << pChild->metaObject()->className() << " " << pChild->objectName().toStdString();
+    }
 }
 
 // Replaces an edit's text by typing, as a user would (a disabled edit takes nothing). Each

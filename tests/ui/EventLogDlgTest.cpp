@@ -1,10 +1,10 @@
 #include "app/EventLogDlg.h"
 
-#include "DialogTestSupport.h"
 #include "app/AppCore.h"
 #include "app/EventLog.h"
 #include "app/EventLogModel.h"
 #include "support/TestFiles.h"
+#include "ui/DialogTesting.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -40,13 +40,10 @@ const Rows SMALL_LOG_ROWS = {
 
 class EventLogDlgTest : public ::testing::Test {
 protected:
-    EventLogDlgTest() {
-        OffscreenApp();
-        WriteBytes(m_strPath, SmallLog());
-    }
+    EventLogDlgTest() { WriteBytes(m_strPath, SmallLog()); }
 
     static Rows Listed(const CEventLogDlg& dlg) {
-        const QAbstractItemModel* pModel = Control<QTableView>(dlg, IDC_LOG_LIST)->model();
+        const QAbstractItemModel* pModel = Control<QTableView>(&dlg, IDC_LOG_LIST)->model();
         Rows rows;
         for (int nRow = 0; nRow < pModel->rowCount(); ++nRow) {
             QStringList row;
@@ -58,7 +55,7 @@ protected:
     }
 
     static QStringList Headings(const CEventLogDlg& dlg) {
-        const QAbstractItemModel* pModel = Control<QTableView>(dlg, IDC_LOG_LIST)->model();
+        const QAbstractItemModel* pModel = Control<QTableView>(&dlg, IDC_LOG_LIST)->model();
         QStringList headings;
         for (int nColumn = 0; nColumn < pModel->columnCount(); ++nColumn)
             headings.push_back(pModel->headerData(nColumn, Qt::Horizontal).toString());
@@ -69,6 +66,7 @@ protected:
         WriteBytes(m_strPath, ReadBytes(m_strPath) + std::string(bytes));
     }
 
+    CTestApplication m_app;
     CTempFolder m_folder;
     std::string m_strPath = m_folder / "raport.log";
     QString m_qstrPath = QString::fromStdString(m_strPath);
@@ -82,19 +80,19 @@ TEST_F(EventLogDlgTest, ListsTheLogInFileOrderUnderItsHeadings) {
     dlg.show();
 
     EXPECT_EQ(dlg.windowTitle(), "Raport");
-    EXPECT_EQ(Control<QLineEdit>(dlg, IDC_LOG_PATH)->text(), m_qstrPath);
-    EXPECT_TRUE(Control<QLineEdit>(dlg, IDC_LOG_PATH)->isReadOnly());
+    EXPECT_EQ(Control<QLineEdit>(&dlg, IDC_LOG_PATH)->text(), m_qstrPath);
+    EXPECT_TRUE(Control<QLineEdit>(&dlg, IDC_LOG_PATH)->isReadOnly());
     EXPECT_EQ(Headings(dlg), (QStringList{"Czas zdarzenia       ", "Rodzaj zdarzenia"}));
     EXPECT_EQ(Listed(dlg), SMALL_LOG_ROWS);
 
-    QTableView* pList = Control<QTableView>(dlg, IDC_LOG_LIST);
+    QTableView* pList = Control<QTableView>(&dlg, IDC_LOG_LIST);
     EXPECT_EQ(pList->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(pList->showGrid());
     EXPECT_EQ(pList->palette().color(QPalette::Inactive, QPalette::Highlight),
               pList->palette().color(QPalette::Active, QPalette::Highlight));
-    EXPECT_EQ(Control<QPushButton>(dlg, IDC_LOG_REFRESH)->text(), "Odśwież");
-    EXPECT_EQ(Control<QPushButton>(dlg, 1)->text(), "Zamknij");
-    EXPECT_TRUE(Control<QPushButton>(dlg, 1)->isDefault());
+    EXPECT_EQ(Control<QPushButton>(&dlg, IDC_LOG_REFRESH)->text(), "Odśwież");
+    EXPECT_EQ(Control<QPushButton>(&dlg, 1)->text(), "Zamknij");
+    EXPECT_TRUE(Control<QPushButton>(&dlg, 1)->isDefault());
     ExpectAccessibleNames(dlg);
 }
 
@@ -103,7 +101,7 @@ TEST_F(EventLogDlgTest, ColumnsAreAsWideAsTheirWidestTextPlus15) {
     CEventLogDlg dlg(m_core);
     dlg.SetPath(m_qstrPath);
     dlg.show();
-    QTableView* pList = Control<QTableView>(dlg, IDC_LOG_LIST);
+    QTableView* pList = Control<QTableView>(&dlg, IDC_LOG_LIST);
     const QFontMetrics cells(pList->font());
     const QFontMetrics headings(pList->horizontalHeader()->font());
     const QStringList headingTexts = Headings(dlg);
@@ -129,7 +127,7 @@ TEST_F(EventLogDlgTest, RefreshReadsTheFileAgainAndMarksTheLogAsSeen) {
 
     Append("2024-07-02 08:00:00\tUruchomienie programu\t\r\n");
     m_core.m_bLogWarning = true;
-    Control<QPushButton>(dlg, IDC_LOG_REFRESH)->click();
+    Control<QPushButton>(&dlg, IDC_LOG_REFRESH)->click();
     Rows expected = SMALL_LOG_ROWS;
     expected.push_back({"2024-07-02 08:00:00", "Uruchomienie programu"});
     EXPECT_EQ(Listed(dlg), expected);
@@ -147,7 +145,7 @@ TEST_F(EventLogDlgTest, ALongLogShowsAnyRowOnDemand) {
     CEventLogDlg dlg(m_core);
     dlg.SetPath(m_qstrPath);
     dlg.show();
-    QTableView* pList = Control<QTableView>(dlg, IDC_LOG_LIST);
+    QTableView* pList = Control<QTableView>(&dlg, IDC_LOG_LIST);
     const QAbstractItemModel* pModel = pList->model();
     ASSERT_EQ(pModel->rowCount(), ROWS);
     for (int nRow : {0, 1, 300, 299, 236, 235, 19999, 10000, 9935, 9936, 9934, 0, 19998}) {
@@ -170,8 +168,9 @@ TEST_F(EventLogDlgTest, ShowLogShowsTheRunsLogAndClearsTheWarning) {
     bool bShown = false;
     bool bWarningWhileShown = true;
     Rows listed;
-    CModalAnswerer answerer([&](QDialog& shown) {
-        if (&shown != &dlg || bShown)
+    CModalDriver driver;
+    driver.On<CEventLogDlg>([&](CEventLogDlg* pShown) {
+        if (pShown != &dlg || bShown)
             return;
         bShown = true;
         bWarningWhileShown = m_core.m_bLogWarning;
@@ -180,7 +179,7 @@ TEST_F(EventLogDlgTest, ShowLogShowsTheRunsLogAndClearsTheWarning) {
         dlg.ShowLog();
         dlg.accept();
     });
-    dlg.ShowLog();
+    driver.Run([&] { dlg.ShowLog(); });
 
     ASSERT_TRUE(bShown);
     EXPECT_FALSE(bWarningWhileShown);
@@ -188,7 +187,7 @@ TEST_F(EventLogDlgTest, ShowLogShowsTheRunsLogAndClearsTheWarning) {
     EXPECT_EQ(dlg.GetPath(), m_qstrPath);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0][1], "Uruchomienie programu");
-    EXPECT_TRUE(answerer.Boxes().empty());
+    EXPECT_TRUE(driver.Messages().empty());
 }
 
 // A file that cannot be opened: the opening routine's message without an icon, then the
@@ -199,16 +198,16 @@ TEST_F(EventLogDlgTest, AFileThatCannotBeOpenedIsReportedAndTheListKept) {
     dlg.show();
     const QString strMissing = QString::fromStdString(m_folder / "brak.log");
     dlg.SetPath(strMissing);
-    CModalAnswerer answerer;
-    Control<QPushButton>(dlg, IDC_LOG_REFRESH)->click();
+    CModalDriver driver;
+    driver.Run([&] { Control<QPushButton>(&dlg, IDC_LOG_REFRESH)->click(); });
 
-    ASSERT_EQ(answerer.Boxes().size(), 2u);
-    EXPECT_EQ(answerer.Boxes()[0].icon, QMessageBox::NoIcon);
-    EXPECT_EQ(answerer.Boxes()[0].strText, "Nie można otworzyć pliku rapotru " + strMissing +
-                                               ":\n" + QString::fromUtf8(std::strerror(ENOENT)));
-    EXPECT_EQ(answerer.Boxes()[1].icon, QMessageBox::Warning);
-    EXPECT_EQ(answerer.Boxes()[1].strText, "Nieprawidłowy plik z raportu: " + strMissing);
-    EXPECT_EQ(Control<QLineEdit>(dlg, IDC_LOG_PATH)->text(), strMissing);
+    ASSERT_EQ(driver.Messages().size(), 2u);
+    EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(driver.Messages()[0].strText, "Nie można otworzyć pliku rapotru " + strMissing +
+                                                ":\n" + QString::fromUtf8(std::strerror(ENOENT)));
+    EXPECT_EQ(driver.Messages()[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(driver.Messages()[1].strText, "Nieprawidłowy plik z raportu: " + strMissing);
+    EXPECT_EQ(Control<QLineEdit>(&dlg, IDC_LOG_PATH)->text(), strMissing);
     EXPECT_EQ(Listed(dlg), SMALL_LOG_ROWS);
 }
 
@@ -216,11 +215,12 @@ TEST_F(EventLogDlgTest, AFileThatCannotBeOpenedIsReportedAndTheListKept) {
 // both messages, then shows an empty list.
 TEST_F(EventLogDlgTest, ShowLogWithoutAnOpenLogReportsTheEmptyPath) {
     CEventLogDlg dlg(m_core);
-    CModalAnswerer answerer([&](QDialog& shown) { shown.accept(); });
-    dlg.ShowLog();
-    ASSERT_EQ(answerer.Boxes().size(), 2u);
-    EXPECT_TRUE(answerer.Boxes()[0].strText.startsWith("Nie można otworzyć pliku rapotru :\n"));
-    EXPECT_EQ(answerer.Boxes()[1].strText, "Nieprawidłowy plik z raportu: ");
+    CModalDriver driver;
+    driver.On<CEventLogDlg>([](CEventLogDlg* pShown) { pShown->accept(); });
+    driver.Run([&] { dlg.ShowLog(); });
+    ASSERT_EQ(driver.Messages().size(), 2u);
+    EXPECT_TRUE(driver.Messages()[0].strText.startsWith("Nie można otworzyć pliku rapotru :\n"));
+    EXPECT_EQ(driver.Messages()[1].strText, "Nieprawidłowy plik z raportu: ");
     EXPECT_TRUE(Listed(dlg).empty());
 }
 
