@@ -1,5 +1,6 @@
 #include "graph/GraphChildFrame.h"
 
+#include "app/MessageBox.h"
 #include "graph/GraphDoc.h"
 #include "graph/GraphView.h"
 #include "ui/Commands.h"
@@ -88,6 +89,6 @@ void PrintGraph(CGraphChildFrame& frame, bool bPreview) {
     QPrintDialog dialog(&printer, &frame);
     dialog.setMinMax(1, 1);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() == QDialog::Accepted)
-        view.PrintPage(printer);
+    if (dialog.exec() == QDialog::Accepted && !view.PrintPage(printer))
+        ShowError(&frame, QString::fromUtf8(PRINT_MSG_FAILED));
 }

@@ -8,12 +8,12 @@
 
 namespace {
 
-// 0 for sample and PC records, 1 for range, 2 for average, 3 (never drawn) for both bits.
 // Halves away from zero, as std::lround, without a library call per point.
 int RoundToInt(double v) {
     return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
+// 0 for sample and PC records, 1 for range, 2 for average, 3 (never drawn) for both bits.
 int ModeOf(std::uint8_t flags) {
     return ((flags & REC_MODE_RNG) ? 1 : 0) | ((flags & REC_MODE_AVG) ? 2 : 0);
 }
@@ -150,10 +150,6 @@ struct TraceValue {
     std::int64_t v;
 };
 
-// The traces a record draws on, in drawing order, with its values: a pressure record (by
-// bPressure, the first record of its pair) its pressures, otherwise humidity, then
-// temperature; the first value, for a range also the second, for an average also first
-// plus second and first minus second. Only the quantities that draw lines.
 // Which quantities draw lines: shown, with an axis that has extent.
 struct DrawnQuantities {
     bool drawn[GQ_COUNT];
@@ -165,6 +161,10 @@ struct DrawnQuantities {
     }
 };
 
+// The traces a record draws on, in drawing order, with its values: a pressure record (by
+// bPressure, the first record of its pair) its pressures, otherwise humidity, then
+// temperature; the first value, for a range also the second, for an average also first
+// plus second and first minus second. Only the quantities that draw lines.
 inline int RecordTraces(const DatRecord& r, int nMode, bool bPressure,
                         const DrawnQuantities& quantities, TraceValue out[6]) {
     int n = 0;
@@ -254,8 +254,10 @@ private:
         m_sink.TakeCut();
         for (int k = 0; k < n; ++k)
             m_sink.Add(a[k].q, a[k].nTrace, x1, x2, a[k].v, b[k].v);
-        // Every line whole and inside: the runs end at record i + 1's points.
-        if (n > 0 && !m_sink.TakeCut() && t2 <= m_l.to && t1 >= m_l.from)
+        // Every line whole and inside, and record i + 1 of the same kind (a stretch from it
+        // draws what its own kind draws): the runs end at record i + 1's points.
+        const bool bSameKind = ((r1.flags ^ r2.flags) & REC_PRESSURE) == 0;
+        if (n > 0 && !m_sink.TakeCut() && bSameKind && t2 <= m_l.to && t1 >= m_l.from)
             m_nJoinedRecord = i + 1;
         return true;
     }
@@ -469,7 +471,9 @@ int GraphDeviceMap::Y(int y) const {
 namespace {
 
 // The points of one pixel column of a run, kept as AppendColumn keeps them: the first, the
-// first lowest, the first highest and the last, by their order along the run.
+// first lowest, the first highest and the last, by their order along the run. (A stretch of
+// records hands in only its extremes by value; where two values fall on one pixel row the
+// points kept may be others on that row, which sets the same pixels.)
 class CColumn {
 public:
     bool IsOpen() const { return m_nCount > 0; }

@@ -205,7 +205,7 @@ void CGraphView::keyPressEvent(QKeyEvent* pEvent) {
     ScrollBy(request);
 }
 
-void CGraphView::PrintPage(QPrinter& printer) {
+bool CGraphView::PrintPage(QPrinter& printer) {
     const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
     const GraphArea area{printable.width(), printable.height(), printer.logicalDpiX(),
                          printer.logicalDpiY()};
@@ -215,5 +215,8 @@ void CGraphView::PrintPage(QPrinter& printer) {
     CGraphPainter pagePainter(m_document.Table());
     pagePainter.Prepare(printer, area, m_settings, from, to);
     QPainter painter(&printer);
+    if (!painter.isActive())
+        return false;
     pagePainter.Draw(painter, m_document.GetTitle());
+    return true;
 }

@@ -35,7 +35,8 @@ public:
 
     // Draws the graph for the printer's printable area on one page; in the paged modes the
     // window starts where it does on the screen and its length follows from the page width.
-    void PrintPage(QPrinter& printer);
+    // False when the printer (or the PDF file) could not be opened.
+    bool PrintPage(QPrinter& printer);
 
     // Moves the paged window as the scroll bar's request says; true when it moved.
     bool ScrollBy(GraphScrollRequest request, std::int64_t nThumb = 0);

@@ -65,9 +65,9 @@ int CReportPrinter::Begin(QPrinter& printer) {
     return m_nPageCount;
 }
 
-void CReportPrinter::Print(QPrinter& printer) {
+bool CReportPrinter::Print(QPrinter& printer) {
     if (Begin(printer) == 0)
-        return;
+        return false;
     int nFirst = 1;
     int nLast = m_nPageCount;
     if (printer.printRange() == QPrinter::PageRange) {
@@ -75,11 +75,14 @@ void CReportPrinter::Print(QPrinter& printer) {
         nLast = std::min(m_nPageCount, printer.toPage());
     }
     QPainter painter(&printer);
+    if (!painter.isActive())
+        return false;
     for (int nPage = nFirst; nPage <= nLast; ++nPage) {
         if (nPage > nFirst)
             printer.newPage();
         PaintPage(painter, nPage);
     }
+    return true;
 }
 
 void CReportPrinter::PaintPage(QPainter& painter, int nPage) {
@@ -128,17 +131,21 @@ void PrintReport(CReportChildFrame& frame, bool bPreview) {
     device.setDocName(frame.Document()->GetTitle());
     device.setPrintRange(QPrinter::AllPages);
     device.setFromTo(0, 0);
-    if (printer.Begin(device) == 0) {
-        // Margins and headings leave no room for a row on this paper.
+    // Margins and headings may leave no room for a row on the paper chosen.
+    const auto fnFits = [&] {
+        if (printer.Begin(device) > 0)
+            return true;
         ShowWarning(&frame, QStringLiteral("Strona jest za niska, aby zmieścić choć jeden "
                                            "wiersz raportu. Wybierz większy papier."));
+        return false;
+    };
+    if (!fnFits())
         return;
-    }
     if (bPreview) {
         ShowPrintPreview(device, &frame, [&printer](QPrinter& page) { printer.Print(page); });
         return;
     }
     QPrintDialog dialog(&device, &frame);
-    if (dialog.exec() == QDialog::Accepted)
-        printer.Print(device);
+    if (dialog.exec() == QDialog::Accepted && fnFits() && !printer.Print(device))
+        ShowError(&frame, QString::fromUtf8(PRINT_MSG_FAILED));
 }

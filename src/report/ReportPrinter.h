@@ -26,8 +26,9 @@ public:
     int RowsPerPage() const { return m_nRowsPerPage; }
     // The height of a printed line in 0.01 mm.
     int LineHeight() const { return m_nLineHeight; }
-    // Draws every page the printer asks for.
-    void Print(QPrinter& printer);
+    // Draws every page the printer asks for; false when the printer (or the PDF file) could
+    // not be opened.
+    bool Print(QPrinter& printer);
     void PaintPage(QPainter& painter, int nPage);
 
 private:

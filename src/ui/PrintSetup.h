@@ -11,6 +11,9 @@
 class QPrinter;
 class QWidget;
 
+inline constexpr const char* PRINT_MSG_FAILED =
+    "Nie udało się rozpocząć wydruku: drukarka lub plik są niedostępne.";
+
 class CPrintSetup {
 public:
     CPrintSetup();

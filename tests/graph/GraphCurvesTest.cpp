@@ -167,41 +167,6 @@ TEST_F(GraphCurvesTest, RunsFollowEachTraceUntilTheCurveBreaks) {
               (std::vector<GraphPoint>{at(1400, 700), at(1500, 800), at(1600, 900)}));
 }
 
-// The one-pass envelope equals the lines joined into runs, taken to device pixels and reduced
-// column by column, on a file with gaps, mode changes, absent records, repeated instants and
-// values beyond the axes, for a screen, a printer and a coarse device.
-TEST_F(GraphCurvesTest, EnvelopeInOnePassEqualsRunsReduced) {
-    std::mt19937 random(6);
-    std::vector<DatRecord> records;
-    std::int32_t t = 700;
-    const std::uint8_t kinds[] = {HT, HT, HT, RNG, AVG, 0};
-    for (int i = 0; i < 4000; ++i) {
-        t += static_cast<std::int32_t>(random() % 3); // 0: a repeated instant
-        if (random() % 500 == 0)
-            t += 150; // a gap
-        const auto value = [&random] { return static_cast<std::int16_t>(random() % 1200) - 100; };
-        records.push_back(
-            Ht(t, kinds[random() % 6 == 0 ? random() % 6 : 0], value(), value(), value(), value()));
-    }
-    const auto lines = Lines(records, true);
-    ASSERT_GT(lines.size(), 500u);
-    for (const double ppu : {96.0 / 2540, 1200.0 / 2540, 0.01}) {
-        const GraphDeviceMap map{ppu, ppu, 500};
-        std::vector<GraphRun> runs = GraphCurveRuns(lines);
-        for (GraphRun& run : runs)
-            for (GraphPoint& point : run.points)
-                point = map.ToDevice(point.x, point.y);
-        const auto expected = GraphEnvelope(runs, 0, 1);
-        const auto envelope = GraphCurveEnvelope(m_table, m_layout, m_settings, map);
-        ASSERT_EQ(envelope.size(), expected.size()) << ppu;
-        for (std::size_t i = 0; i < envelope.size(); ++i) {
-            EXPECT_EQ(envelope[i].quantity, expected[i].quantity) << i;
-            EXPECT_EQ(envelope[i].nTrace, expected[i].nTrace) << i;
-            EXPECT_EQ(envelope[i].points, expected[i].points) << i;
-        }
-    }
-}
-
 TEST(GraphEnvelope, KeepsFirstLowestHighestAndLastOfEachColumn) {
     const GraphRun run{
         GQ_TEMPERATURE, 0, {{0, 5}, {3, 9}, {4, 1}, {6, 7}, {9, 4}, {10, 3}, {12, 8}, {25, 0}}};
@@ -260,6 +225,43 @@ TEST(GraphEnvelope, DrawsTheSamePixelsAsEveryPoint) {
         const auto reduced = GraphEnvelope({run}, 100, nPixel);
         EXPECT_LE(reduced[0].points.size(), run.points.size());
         EXPECT_EQ(Pixels(reduced[0], 100, nPixel), Pixels(run, 100, nPixel)) << nStepMax;
+    }
+}
+
+// The one-pass envelope draws what the lines joined into runs, taken to device pixels and
+// reduced column by column draw, run by run, on a file with gaps, mode changes, pressure and
+// humidity records in turn, absent records, repeated instants and values beyond the axes,
+// for a screen, a printer and a coarse device. (Where values of one column fall on one pixel
+// row, the two may keep different points of that row, so pixels are compared.)
+TEST_F(GraphCurvesTest, EnvelopeInOnePassEqualsRunsReduced) {
+    std::mt19937 random(6);
+    std::vector<DatRecord> records;
+    std::int32_t t = 700;
+    const std::uint8_t kinds[] = {HT, HT, HT, RNG, AVG, 0, PRESSURE};
+    for (int i = 0; i < 4000; ++i) {
+        t += static_cast<std::int32_t>(random() % 3); // 0: a repeated instant
+        if (random() % 500 == 0)
+            t += 150; // a gap
+        const auto value = [&random] { return static_cast<std::int16_t>(random() % 1200) - 100; };
+        records.push_back(
+            Ht(t, kinds[random() % 6 == 0 ? random() % 7 : 0], value(), value(), value(), value()));
+    }
+    const auto lines = Lines(records, true);
+    ASSERT_GT(lines.size(), 500u);
+    for (const double ppu : {96.0 / 2540, 1200.0 / 2540, 0.01}) {
+        const GraphDeviceMap map{ppu, ppu, 500};
+        std::vector<GraphRun> runs = GraphCurveRuns(lines);
+        for (GraphRun& run : runs)
+            for (GraphPoint& point : run.points)
+                point = map.ToDevice(point.x, point.y);
+        const auto expected = GraphEnvelope(runs, 0, 1);
+        const auto envelope = GraphCurveEnvelope(m_table, m_layout, m_settings, map);
+        ASSERT_EQ(envelope.size(), expected.size()) << ppu;
+        for (std::size_t i = 0; i < envelope.size(); ++i) {
+            EXPECT_EQ(envelope[i].quantity, expected[i].quantity) << i;
+            EXPECT_EQ(envelope[i].nTrace, expected[i].nTrace) << i;
+            EXPECT_EQ(Pixels(envelope[i], 0, 1), Pixels(expected[i], 0, 1)) << i;
+        }
     }
 }
 

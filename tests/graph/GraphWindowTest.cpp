@@ -417,7 +417,7 @@ TEST_F(GraphWindowTest, PrintsOnePageWhosePdfHoldsTheCaption) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(strPdf));
-    pFrame->View()->PrintPage(printer);
+    ASSERT_TRUE(pFrame->View()->PrintPage(printer));
     EXPECT_NE(Output("pdfinfo '" + strPdf + "'").find("Pages:           1"), std::string::npos);
     // The text as a PDF reader gives it, spaces run together.
     const std::string strText = Output("pdftotext -layout '" + strPdf + "' -");
@@ -425,6 +425,10 @@ TEST_F(GraphWindowTest, PrintsOnePageWhosePdfHoldsTheCaption) {
               std::string::npos)
         << strText;
     EXPECT_NE(strText.find("rh [%]"), std::string::npos);
+
+    // A PDF file that cannot be made: the print says it failed.
+    printer.setOutputFileName(QString::fromStdString(m_folder / "brak/wykres.pdf"));
+    EXPECT_FALSE(pFrame->View()->PrintPage(printer));
 }
 
 } // namespace
