@@ -2,6 +2,7 @@
 // usually are and shuffled, and listing a 100 MB raport.log in the viewer. Besides the time,
 // each reports the peak of the heap it used ("peak_heap"), counted by the allocation
 // functions below.
+#include "DatBytes.h"
 #include "TestFiles.h"
 #include "app/AppCore.h"
 #include "app/EventLog.h"
@@ -130,14 +131,7 @@ private:
     }
 
     static void WriteRecords(const std::string& strPath, const std::vector<DatRecord>& records) {
-        std::string bytes;
-        bytes.reserve(records.size() * DAT_RECORD_SIZE);
-        for (const DatRecord& record : records) {
-            std::uint8_t encoded[DAT_RECORD_SIZE];
-            EncodeDatRecord(record, encoded);
-            bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
-        }
-        WriteBytes(strPath, bytes);
+        WriteBytes(strPath, DatFileBytes(records));
     }
 
     void WriteLog() const {

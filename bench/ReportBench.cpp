@@ -3,6 +3,7 @@
 // ("peak_rss_above_base"), scrolling to the last row, and exporting every row. Runs the
 // widgets offscreen.
 #include "BenchSupport.h"
+#include "DatBytes.h"
 #include "RecordingContextFake.h"
 #include "TestFiles.h"
 #include "data/DatRecord.h"
@@ -36,9 +37,7 @@ public:
                                    static_cast<std::int16_t>(190 + i % 40),
                                    static_cast<std::int16_t>(450 + i % 90),
                                    static_cast<std::int16_t>(400 + i % 80)};
-            std::uint8_t encoded[DAT_RECORD_SIZE];
-            EncodeDatRecord(record, encoded);
-            bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+            AppendDatRecord(bytes, record);
         }
         WriteBytes(Path(), bytes);
         WriteBytes(m_folder / "small.dat", bytes.substr(0, DAT_RECORD_SIZE));

@@ -1,5 +1,6 @@
 #include "app/ProgramOptions.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -46,4 +47,21 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStri
         }
     }
     return options;
+}
+
+int AnswerProgramOptions(const ProgramOptions& options, const char* pszProgram,
+                         const char* pszUsage, const char* pszVersion) {
+    if (!options.strError.empty()) {
+        std::fprintf(stderr, "%s: %s\n\n%s", pszProgram, options.strError.c_str(), pszUsage);
+        return 2;
+    }
+    if (options.bHelp) {
+        std::fputs(pszUsage, stdout);
+        return 0;
+    }
+    if (options.bVersion) {
+        std::printf("%s %s\n", pszProgram, pszVersion);
+        return 0;
+    }
+    return -1;
 }

@@ -17,3 +17,10 @@ struct ProgramOptions {
 // left to the toolkit, which has options of its own. A relative FILE is taken from the
 // current folder and made absolute, so that messages name it whole.
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStrict);
+
+// What both programs do with the options before anything else: a refused command line says
+// why and shows the usage on standard error (exit code 2), --help shows the usage and
+// --version "PROGRAM VERSION" on standard output (exit code 0). Returns the exit code, or -1
+// when the program goes on.
+int AnswerProgramOptions(const ProgramOptions& options, const char* pszProgram,
+                         const char* pszUsage, const char* pszVersion);

@@ -111,18 +111,9 @@ int main(int argc, char** argv) {
     // The system's texts (the descriptions of errors) in the user's language.
     std::setlocale(LC_ALL, "");
     const ProgramOptions options = ParseProgramOptions(argc, argv, true);
-    if (!options.strError.empty()) {
-        std::fprintf(stderr, "orvexd: %s\n\n%s", options.strError.c_str(), RECORDER_USAGE);
-        return 2;
-    }
-    if (options.bHelp) {
-        std::fputs(RECORDER_USAGE, stdout);
-        return 0;
-    }
-    if (options.bVersion) {
-        std::printf("orvexd %s\n", ORVEX_VERSION);
-        return 0;
-    }
+    if (const int nExit = AnswerProgramOptions(options, "orvexd", RECORDER_USAGE, ORVEX_VERSION);
+        nExit >= 0)
+        return nExit;
 
     // Before any thread starts, so that every thread leaves the signals to this one.
     CTerminationSignals signals;

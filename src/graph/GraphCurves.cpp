@@ -396,70 +396,6 @@ std::vector<GraphLine> GraphCurveLines(const CDatTable& table, const GraphLayout
     return lines;
 }
 
-std::vector<GraphRun> GraphCurveRuns(const std::vector<GraphLine>& lines) {
-    std::vector<GraphRun> runs;
-    // The run each quantity and trace is extending, -1 when none.
-    int open[GQ_COUNT][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
-    for (const GraphLine& line : lines) {
-        int& nRun = open[line.quantity][line.nTrace];
-        const GraphPoint start{line.x1, line.y1};
-        if (nRun < 0 || !(runs[static_cast<std::size_t>(nRun)].points.back() == start)) {
-            nRun = static_cast<int>(runs.size());
-            runs.push_back({line.quantity, line.nTrace, {start}});
-        }
-        runs[static_cast<std::size_t>(nRun)].points.push_back({line.x2, line.y2});
-    }
-    return runs;
-}
-
-namespace {
-
-int ColumnOf(int x, int nOrigin, int nColumnWidth) {
-    const int d = x - nOrigin;
-    return d >= 0 ? d / nColumnWidth : -((-d + nColumnWidth - 1) / nColumnWidth);
-}
-
-// Appends the first, lowest, highest and last of points [first, end) in their order.
-void AppendColumn(const std::vector<GraphPoint>& points, std::size_t first, std::size_t end,
-                  std::vector<GraphPoint>& out) {
-    std::size_t low = first;
-    std::size_t high = first;
-    for (std::size_t i = first; i < end; ++i) {
-        if (points[i].y < points[low].y)
-            low = i;
-        if (points[i].y > points[high].y)
-            high = i;
-    }
-    std::size_t keep[4] = {first, std::min(low, high), std::max(low, high), end - 1};
-    for (int k = 0; k < 4; ++k)
-        if (k == 0 || keep[k] != keep[k - 1])
-            out.push_back(points[keep[k]]);
-}
-
-} // namespace
-
-std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrigin,
-                                    int nColumnWidth) {
-    if (nColumnWidth <= 0)
-        return runs;
-    std::vector<GraphRun> reduced;
-    reduced.reserve(runs.size());
-    for (const GraphRun& run : runs) {
-        GraphRun out{run.quantity, run.nTrace, {}};
-        const std::vector<GraphPoint>& points = run.points;
-        std::size_t first = 0;
-        for (std::size_t i = 1; i <= points.size(); ++i) {
-            if (i < points.size() && ColumnOf(points[i].x, nOrigin, nColumnWidth) ==
-                                         ColumnOf(points[first].x, nOrigin, nColumnWidth))
-                continue;
-            AppendColumn(points, first, i, out.points);
-            first = i;
-        }
-        reduced.push_back(std::move(out));
-    }
-    return reduced;
-}
-
 int GraphDeviceMap::X(int x) const {
     return RoundToInt(x * pixelsPerUnitX);
 }
@@ -470,8 +406,9 @@ int GraphDeviceMap::Y(int y) const {
 
 namespace {
 
-// The points of one pixel column of a run, kept as AppendColumn keeps them: the first, the
-// first lowest, the first highest and the last, by their order along the run. (A stretch of
+// The points of one pixel column of a run: the first, the first lowest, the first highest
+// and the last, by their order along the run. Drawn with a one-pixel pen they cover the
+// column's pixels as all its points would, however many records fall in it. (A stretch of
 // records hands in only its extremes by value; where two values fall on one pixel row the
 // points kept may be others on that row, which sets the same pixels.)
 class CColumn {

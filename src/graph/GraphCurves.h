@@ -54,22 +54,14 @@ struct GraphRun {
     std::vector<GraphPoint> points;
 };
 
-// Joins the lines of each quantity and trace that continue one another (a line starting
-// where the previous one of its trace ended) into runs; a break in the curve starts a new
-// run. Drawing the runs draws the same lines.
-std::vector<GraphRun> GraphCurveRuns(const std::vector<GraphLine>& lines);
-
-// Reduces each run to what its pixel columns can show: within each column of nColumnWidth
-// units (one device pixel, counted from nOrigin) only the first, the lowest, the highest and
-// the last point are kept, in their order along the run. Drawn with a one-pixel pen, the
-// reduced runs cover the same pixels as the full ones, however many records fall in a
-// column, so a view computes this once per window, size or settings change and draws it.
-std::vector<GraphRun> GraphEnvelope(const std::vector<GraphRun>& runs, int nOrigin,
-                                    int nColumnWidth);
-
-// What a view draws: the lines of GraphCurveLines in device pixels, joined into runs as
-// GraphCurveRuns joins them and reduced as GraphEnvelope reduces them with columns of one
-// pixel, built in one pass without keeping the lines (a file of millions of records gives a
-// few points per pixel column). Only the records that can reach the window are visited.
+// What a view draws: the lines of GraphCurveLines in device pixels, those of each quantity
+// and trace that continue one another (a line starting where the previous one of its trace
+// ended) joined into runs, a break in the curve starting a new run, and each run reduced to
+// what its pixel columns show: within each column only the first, the lowest, the highest and
+// the last point, in their order along the run. Drawn with a one-pixel pen, the reduced runs
+// cover the pixels of every line, so a view computes them once per window, size or settings
+// change and draws them. Built in one pass without keeping the lines (a file of millions of
+// records gives a few points per pixel column); only the records that can reach the window
+// are visited.
 std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayout& layout,
                                          const GraphSettings& settings, const GraphDeviceMap& map);

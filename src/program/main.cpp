@@ -41,18 +41,10 @@ bool HasDisplayPlatform(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const ProgramOptions options = ParseProgramOptions(argc, argv, false);
-    if (!options.strError.empty()) {
-        std::fprintf(stderr, "orvex: %s\n\n%s", options.strError.c_str(), DESKTOP_USAGE);
-        return 2;
-    }
-    if (options.bHelp) {
-        std::fputs(DESKTOP_USAGE, stdout);
-        return 0;
-    }
-    if (options.bVersion) {
-        std::printf("orvex %s\n", COrvexApp::Version());
-        return 0;
-    }
+    if (const int nExit =
+            AnswerProgramOptions(options, "orvex", DESKTOP_USAGE, COrvexApp::Version());
+        nExit >= 0)
+        return nExit;
     if (!HasDisplayPlatform(argc, argv)) {
         std::fputs("orvex: no display to open windows on (DISPLAY and WAYLAND_DISPLAY are not "
                    "set); run it in a graphical session, or record without a screen with "

@@ -2,6 +2,7 @@
 
 #include "data/DatRecord.h"
 #include "data/DataFileWriter.h"
+#include "support/DatBytes.h"
 #include "support/RecordingContextFake.h"
 #include "support/TestFiles.h"
 
@@ -24,9 +25,7 @@ std::string FileOf(const std::vector<Stored>& records) {
         DatRecord record{};
         record.time = r.time;
         record.serial = r.serial;
-        std::uint8_t encoded[DAT_RECORD_SIZE];
-        EncodeDatRecord(record, encoded);
-        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+        AppendDatRecord(bytes, record);
     }
     return bytes;
 }

@@ -2,8 +2,10 @@
 
 #include "graph/GraphCurves.h"
 
+#include "EnvelopeReference.h"
 #include "RecordingContextFake.h"
 #include "data/DatTable.h"
+#include "support/DatBytes.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +40,7 @@ constexpr GraphTextExtents EXTENTS{200, 300, 300, 700, 300, 700, 300, 1000, 300,
 class GraphCurvesTest : public ::testing::Test {
 protected:
     std::vector<GraphLine> Lines(const std::vector<DatRecord>& records, bool bAll = false) {
-        std::string bytes;
-        for (const DatRecord& record : records) {
-            std::uint8_t encoded[DAT_RECORD_SIZE];
-            EncodeDatRecord(record, encoded);
-            bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
-        }
-        WriteBytes(m_folder / "a.dat", bytes);
+        WriteBytes(m_folder / "a.dat", DatFileBytes(records));
         EXPECT_TRUE(m_table.Load(m_folder / "a.dat", m_context, [] {}));
         m_settings = GraphSettings();
         if (!bAll)

@@ -6,6 +6,7 @@
 #include "app/Config.h"
 #include "app/IniFile.h"
 #include "data/DatTable.h"
+#include "support/DatBytes.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -188,11 +189,8 @@ TEST(GraphDialog, FileRangeIgnoresZeroAndFutureStarts) {
     CRecordingContextFake context;
     const auto load = [&](std::initializer_list<std::int32_t> times, CDatTable& table) {
         std::string bytes;
-        for (const std::int32_t t : times) {
-            std::uint8_t encoded[DAT_RECORD_SIZE];
-            EncodeDatRecord(DatRecord{t, REC_PRESENT, 0, 0, 0, 0, 0}, encoded);
-            bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
-        }
+        for (const std::int32_t t : times)
+            AppendDatRecord(bytes, DatRecord{t, REC_PRESENT, 0, 0, 0, 0, 0});
         WriteBytes(folder / "a.dat", bytes);
         ASSERT_TRUE(table.Load(folder / "a.dat", context, [] {}));
     };

@@ -1,6 +1,7 @@
 // The graph window: opening it through its settings dialog, the dialog's checks and pickers,
 // paging, the drawn curves against drawing every record's line, and printing to a PDF file.
 
+#include "DatBytes.h"
 #include "GraphDatFile.h"
 #include "RecordingContextFake.h"
 #include "graph/GraphChildFrame.h"
@@ -360,12 +361,9 @@ TEST_F(GraphWindowTest, EnvelopeDrawsTheSamePixelsAsEveryLine) {
 TEST_F(GraphWindowTest, GridLinesAreDottedFromThePlotsEdges) {
     // Two records far above every axis: time ticks, but no curve in the plot.
     std::string bytes;
-    for (const std::int32_t t : {FIRST_TIME, FIRST_TIME + 7200}) {
-        std::uint8_t encoded[DAT_RECORD_SIZE];
-        EncodeDatRecord({t, REC_PRESENT | REC_T_VALID | REC_RH_VALID, 1, 30000, 0, 30000, 0},
-                        encoded);
-        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
-    }
+    for (const std::int32_t t : {FIRST_TIME, FIRST_TIME + 7200})
+        AppendDatRecord(bytes,
+                        {t, REC_PRESENT | REC_T_VALID | REC_RH_VALID, 1, 30000, 0, 30000, 0});
     WriteBytes(m_strDat, bytes);
     CGraphDoc document;
     ASSERT_TRUE(document.OnOpenDocument(QString::fromStdString(m_strDat), m_context, [] {}));

@@ -5,6 +5,7 @@
 #include "RecordingContextFake.h"
 #include "data/DatTable.h"
 #include "report/ReportPages.h"
+#include "support/DatBytes.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -85,9 +86,7 @@ TEST(ReportText, RowsAreTheVisibleRecordsInTimeOrder) {
     std::string bytes;
     for (const std::int32_t time : {300, 100, 200, 200}) {
         DatRecord record{time, HT, 1, 0, 0, 0, 0};
-        std::uint8_t encoded[DAT_RECORD_SIZE];
-        EncodeDatRecord(record, encoded);
-        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+        AppendDatRecord(bytes, record);
     }
     WriteBytes(folder / "a.dat", bytes);
     CRecordingContextFake context;

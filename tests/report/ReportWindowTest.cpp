@@ -1,6 +1,7 @@
 // The report window: the table of a .dat file, the export through its two dialogs, and
 // printing to a PDF file.
 
+#include "DatBytes.h"
 #include "RecordingContextFake.h"
 #include "report/ExportDlg.h"
 #include "report/ReportChildFrame.h"
@@ -101,9 +102,7 @@ std::string DatFile(int nRecords, std::int32_t firstTime = 1781510400) {
                          0,
                          453,
                          0};
-        std::uint8_t encoded[DAT_RECORD_SIZE];
-        EncodeDatRecord(record, encoded);
-        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+        AppendDatRecord(bytes, record);
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 // every nCycle records (a stretch of range records and one of averages, an absent record, a
 // gap, a repeated instant; nCycle at least 2000).
 
+#include "DatBytes.h"
 #include "data/DatRecord.h"
 
 #include <cmath>
@@ -40,9 +41,7 @@ inline std::string GraphDatBytes(int nCount, std::int32_t firstTime, int nPeriod
         };
         const DatRecord record{
             t, flags, 812, temperature, second(temperature, 25), humidity, second(humidity, 40)};
-        std::uint8_t encoded[DAT_RECORD_SIZE];
-        EncodeDatRecord(record, encoded);
-        bytes.append(reinterpret_cast<const char*>(encoded), sizeof encoded);
+        AppendDatRecord(bytes, record);
         if (nPhase == 1500)
             t += 20 * nPeriod; // a gap
         else if (nPhase != 1700)
