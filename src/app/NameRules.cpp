@@ -117,8 +117,8 @@ std::vector<NameChange> DistinguishDataFileNames(PortConfig (&ports)[CFG_PORT_CO
         if (!port.bDeclared)
             continue;
         for (int i = 0; i < INPUT_COUNT; ++i) {
-            for (std::string& strStem :
-                 FileStems(port.strName, DataFileInputName(port.strInputNames[i], i)))
+            for (std::string& strStem : FileStems(ConcentratorName(port.strName),
+                                                  DataFileInputName(port.strInputNames[i], i)))
                 configuredStems.insert(std::move(strStem));
         }
     }
@@ -133,13 +133,14 @@ std::vector<NameChange> DistinguishDataFileNames(PortConfig (&ports)[CFG_PORT_CO
             continue;
         if (nameChanges[n - 1].nPort != 0)
             changes.push_back(nameChanges[n - 1]);
+        const std::string strName = ConcentratorName(port.strName);
         for (int i = 0; i < INPUT_COUNT; ++i) {
             std::string strInput = DataFileInputName(port.strInputNames[i], i);
-            if (!Free(FileStems(port.strName, strInput))) {
+            if (!Free(FileStems(strName, strInput))) {
                 const std::string strOld = strInput;
                 strInput = FirstFreeName(
                     strOld, "wejście " + std::to_string(i + 1), false, [&](const std::string& s) {
-                        const std::vector<std::string> stems = FileStems(port.strName, s);
+                        const std::vector<std::string> stems = FileStems(strName, s);
                         return Free(stems) &&
                                std::none_of(stems.begin(), stems.end(), [&](const std::string& t) {
                                    return configuredStems.count(t) != 0;
@@ -148,7 +149,7 @@ std::vector<NameChange> DistinguishDataFileNames(PortConfig (&ports)[CFG_PORT_CO
                 changes.push_back({n, i, strOld, strInput});
                 port.strInputNames[i] = strInput;
             }
-            for (std::string& strStem : FileStems(port.strName, strInput))
+            for (std::string& strStem : FileStems(strName, strInput))
                 takenStems.insert(std::move(strStem));
         }
     }
