@@ -259,6 +259,28 @@ void CConfigDlg::accept() {
         }
     }
 
+    // One device on two ports: the later port could never open it. Compared as the system
+    // sees them, so that a /dev/serial/by-id name and the kernel's name of one adapter match;
+    // an empty box stands for the port's default device.
+    std::string resolved[CFG_PORT_COUNT];
+    for (int i = 0; i < CFG_PORT_COUNT; ++i) {
+        if (!bDeclared[i])
+            continue;
+        const std::string strPath =
+            strDevice[i].isEmpty() ? DefaultPortDevice(i + 1) : strDevice[i].toStdString();
+        resolved[i] = ResolvedDevice(strPath);
+        for (int j = 0; j < i; ++j) {
+            if (bDeclared[j] && resolved[j] == resolved[i]) {
+                Refuse(QStringLiteral("Porty %1 i %2 mają to samo urządzenie %3!")
+                           .arg(QString::fromStdString(PortName(j + 1)),
+                                QString::fromStdString(PortName(i + 1)),
+                                QString::fromStdString(resolved[i])),
+                       m_rows[i].pDevice);
+                return;
+            }
+        }
+    }
+
     for (int i = 0; i < CFG_PORT_COUNT; ++i) {
         m_bDeclared[i] = bDeclared[i];
         m_strName[i] = strName[i];

@@ -51,8 +51,9 @@ public:
 
     // Refuses, with one message and the dialog left open: no port ticked, a ticked port
     // without a name, two ticked ports of the same name (exact comparison), then a ticked
-    // port whose name or device orvexcfg.ini or a data file's name could not keep as it is.
-    // Otherwise takes the values and closes.
+    // port whose name or device orvexcfg.ini or a data file's name could not keep as it is,
+    // then two ticked ports on one device (symbolic links resolved). Otherwise takes the
+    // values and closes.
     void accept() override;
     // Refused, with a beep, while "Anuluj" is disabled (Escape, the window's close button).
     void reject() override;

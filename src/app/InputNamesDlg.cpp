@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -98,6 +99,16 @@ void CInputNamesDlg::accept() {
         const NameFault fault = CheckName(strNames[i].toStdString());
         if (fault != NAME_OK) {
             ShowWarning(this, NameFaultMessage(fault));
+            m_pEdits[i]->setFocus();
+            m_pEdits[i]->selectAll();
+            return;
+        }
+    }
+    // Inputs of one name would share their data files, and one probe's readings would hide
+    // the other's. Exact comparison, as for the concentrators' names.
+    for (int i = 1; i < INPUT_COUNT; ++i) {
+        if (std::find(strNames, strNames + i, strNames[i]) != strNames + i) {
+            ShowWarning(this, QStringLiteral("Każda nazwa wejścia powinna być inna!"));
             m_pEdits[i]->setFocus();
             m_pEdits[i]->selectAll();
             return;

@@ -26,8 +26,9 @@ public:
     // Inputs 1 to 16 at index 0 to 15. Changed only by a confirmed OK.
     QString m_strInput[INPUT_COUNT];
 
-    // Refuses (a message, the dialog stays open) an empty name or one that could not be
-    // stored and used in a file name as it is; otherwise takes the names and closes.
+    // Refuses (a message, the dialog stays open) an empty name, one that could not be stored
+    // and used in a file name as it is, or a name that an earlier input has (exact
+    // comparison); otherwise takes the names and closes.
     void accept() override;
 
 protected:

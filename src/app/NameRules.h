@@ -7,8 +7,12 @@
 //
 // Texts are UTF-8. No thread rules: pure functions.
 
+#include "app/Config.h"
+
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 enum NameFault {
     NAME_OK,
@@ -40,3 +44,24 @@ enum DeviceFault {
 };
 
 DeviceFault CheckDevicePath(std::string_view strDevice);
+
+// The names a run gives the data files of the declared ports. Two declared ports of one name
+// (or both without one), or two inputs whose data files would share a name, would write into
+// the same files, and the loader keeps one record per instant, so one probe's data would
+// vanish. The first (in port order, then input order) keeps its name; each later one gets its
+// port or its input number added: "K1 (COM2)" (an empty name becomes "COM2"), "T (wejście 5)",
+// and, should that name be taken as well, a count after it: "K1 (COM2, 2)". No name is changed
+// into one that another port or input holds as configured, so a configured name keeps its
+// files. A concentrator name is compared as the concentrator keeps it (NAME_MAX_CONCENTRATOR
+// characters), and a changed one still fits them.
+struct NameChange {
+    int nPort;          // 1 to 8
+    int nInput;         // 0 to 15, or -1 for the concentrator's own name
+    std::string strOld; // as configured (an empty input name as the file names use it)
+    std::string strNew;
+};
+// Changes the names of the declared ports in ports (undeclared ones are left alone) and
+// returns what it changed, in port order, each port's own name before its inputs.
+std::vector<NameChange> DistinguishDataFileNames(PortConfig (&ports)[CFG_PORT_COUNT]);
+// The one warning for the event log that tells the changes (none for none).
+std::string NameChangesWarning(const std::vector<NameChange>& changes);

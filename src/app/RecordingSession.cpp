@@ -1,6 +1,8 @@
 #include "app/RecordingSession.h"
 
 #include "app/AppCore.h"
+#include "app/NameRules.h"
+#include "app/SerialDevices.h"
 #include "app/StatusMessages.h"
 
 CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
@@ -39,11 +41,44 @@ bool CRecordingSession::OpenEventLog() {
 }
 
 void CRecordingSession::OpenConcentrators() {
+    PortConfig ports[CFG_PORT_COUNT];
+    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort)
+        ports[nPort - 1] = ReadPortConfig(m_core.m_config, nPort);
+
+    // A device declared on an earlier port as well: this program would hold it already, and
+    // the later port would fail as if another program held it, again at each attempt. It is
+    // said once, in its port's turn, and left closed.
+    std::string resolved[CFG_PORT_COUNT];
+    int nSharedWith[CFG_PORT_COUNT] = {};
     for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
-        const PortConfig port = ReadPortConfig(m_core.m_config, nPort);
+        PortConfig& port = ports[nPort - 1];
         if (!port.bDeclared)
             continue;
+        resolved[nPort - 1] = ResolvedDevice(port.strDevice);
+        for (int nOther = 1; nOther < nPort && nSharedWith[nPort - 1] == 0; ++nOther) {
+            if (ports[nOther - 1].bDeclared && resolved[nOther - 1] == resolved[nPort - 1])
+                nSharedWith[nPort - 1] = nOther;
+        }
+        if (nSharedWith[nPort - 1] != 0)
+            port.bDeclared = false;
+    }
+
+    // Names that would put two probes into one file are told apart for this run.
+    const std::string strWarning = NameChangesWarning(DistinguishDataFileNames(ports));
+    if (!strWarning.empty())
+        m_core.LogWarning(strWarning);
+
+    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
+        const PortConfig& port = ports[nPort - 1];
         const std::string strPortName = PortName(nPort);
+        if (const int nOther = nSharedWith[nPort - 1]) {
+            m_messages.Show(IStartupMessages::MSG_ERROR,
+                            SharedDeviceMessage(strPortName, port.strDevice, resolved[nPort - 1],
+                                                PortName(nOther)));
+            continue;
+        }
+        if (!port.bDeclared)
+            continue;
         ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, m_pObserver), strPortName,
                          port.strDevice);
     }

@@ -47,7 +47,10 @@ public:
     void SetConcentratorObserver(IConcentratorObserver* pObserver) { m_pObserver = pObserver; }
     // Opens a concentrator on every declared port, COM1 to COM8 in order, reporting each
     // that fails and going on with the next. One whose device cannot be opened is reported
-    // and kept: it opens the device once it is there.
+    // and kept: it opens the device once it is there. A port whose device (symbolic links
+    // resolved) is an earlier port's is reported and left closed. Names that would mix two
+    // probes in one file are told apart for the run (DistinguishDataFileNames) with one
+    // warning in the event log.
     void OpenConcentrators();
     // Shows the message for a concentrator's opening status on strDevice; true for LS_OK.
     bool ReportOpenStatus(LinkStatus status, const std::string& strPortName,

@@ -1,7 +1,16 @@
 #include "app/SerialDevices.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +49,99 @@ bool NaturalLess(const std::string& a, const std::string& b, std::size_t nPrefix
     return a < b;
 }
 
+bool IsNumber(const std::string& strText) {
+    return !strText.empty() && strText.size() <= 9 &&
+           std::all_of(strText.begin(), strText.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ReadSmallFile(const std::string& strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One file reached two ways: the same device (for device nodes), else the same inode.
+bool SameFile(const struct stat& a, const struct stat& b) {
+    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))
+        return a.st_rdev == b.st_rdev;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The process whose lock /proc/locks lists for the file: lines such as
+// "1: FLOCK  ADVISORY  WRITE 4711 00:05:1234 0 EOF", the file as major:minor:inode of its
+// file system (hexadecimal device numbers); "->" marks a process waiting for the lock.
+// Open-file-description locks carry no process (-1).
+int LockHolder(const std::string& strProc, const struct stat& device) {
+    std::istringstream locks(ReadSmallFile(strProc + "/locks"));
+    for (std::string strLine; std::getline(locks, strLine);) {
+        std::istringstream fields(strLine);
+        std::string strId, strClass, strKind, strMode, strFile;
+        long nPid = 0;
+        if (!(fields >> strId >> strClass) || strClass == "->")
+            continue;
+        if (!(fields >> strKind >> strMode >> nPid >> strFile) || nPid <= 0)
+            continue;
+        unsigned nMajor = 0, nMinor = 0;
+        unsigned long long nInode = 0;
+        if (std::sscanf(strFile.c_str(), "%x:%x:%llu", &nMajor, &nMinor, &nInode) != 3)
+            continue;
+        if (makedev(nMajor, nMinor) == device.st_dev && nInode == device.st_ino && nPid <= INT_MAX)
+            return static_cast<int>(nPid);
+    }
+    return 0;
+}
+
+// A process with the file open, found among the open files of the processes this one may
+// look into.
+int OpenerOf(const std::string& strProc, const struct stat& device) {
+    for (const std::string& strPid : NamesIn(strProc, "")) {
+        if (!IsNumber(strPid))
+            continue;
+        const std::string strFds = strProc + "/" + strPid + "/fd";
+        for (const std::string& strFd : NamesIn(strFds, "")) {
+            struct stat st {};
+            if (stat((strFds + "/" + strFd).c_str(), &st) == 0 && SameFile(st, device))
+                return std::stoi(strPid);
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+std::string ResolvedDevice(const std::string& strDevice) {
+    char* pszResolved = realpath(strDevice.c_str(), nullptr);
+    if (!pszResolved)
+        return strDevice;
+    std::string strResolved = pszResolved;
+    std::free(pszResolved);
+    return strResolved;
+}
+
+DeviceHolder FindDeviceHolder(const std::string& strDevice, const std::string& strProc) {
+    DeviceHolder holder;
+    struct stat device {};
+    if (stat(strDevice.c_str(), &device) != 0)
+        return holder;
+    holder.nPid = LockHolder(strProc, device);
+    if (holder.nPid == 0)
+        holder.nPid = OpenerOf(strProc, device);
+    if (holder.nPid == 0)
+        return holder;
+
+    const std::string strProcess = strProc + "/" + std::to_string(holder.nPid);
+    holder.strProgram = ReadSmallFile(strProcess + "/comm");
+    while (!holder.strProgram.empty() &&
+           (holder.strProgram.back() == '\n' || holder.strProgram.back() == '\r'))
+        holder.strProgram.pop_back();
+    holder.bThisProcess = strProc == "/proc" && holder.nPid == getpid();
+    // "0::/system.slice/orvexd.service", or ".../user@1000.service/app.slice/orvexd.service".
+    const std::string strCgroup = ReadSmallFile(strProcess + "/cgroup");
+    if (strCgroup.find("/orvexd.service") != std::string::npos)
+        holder.service = strCgroup.find("/user@") != std::string::npos
+                             ? DeviceHolder::USER_SERVICE
+                             : DeviceHolder::SYSTEM_SERVICE;
+    return holder;
+}
 
 std::vector<std::string> ListSerialDevices(const std::string& strDevFolder) {
     std::vector<std::string> devices;

@@ -33,6 +33,73 @@ std::string GroupName(gid_t gid) {
     return pEntry->gr_name;
 }
 
+std::string UserName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* pEntry = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &pEntry) != 0 || !pEntry)
+        return std::to_string(uid);
+    return pEntry->pw_name;
+}
+
+// "rw-rw----", as ls shows the permissions.
+std::string PermissionsText(mode_t mode) {
+    std::string strText;
+    for (const mode_t bit :
+         {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH})
+        strText += (mode & bit) ? "rwx"[strText.size() % 3] : '-';
+    return strText;
+}
+
+// Who holds the port and how to free it, when the system tells who.
+std::string BusyAdvice(const std::string& strDevice, const DeviceHolder& holder) {
+    const std::string strPort = "Port " + strDevice;
+    if (holder.nPid <= 0)
+        return strPort + " jest zajęty przez inny program: zamknij ten program.";
+    const std::string strPid = std::to_string(holder.nPid);
+    if (holder.bThisProcess)
+        return strPort + " jest już otwarty przez ten program (proces " + strPid +
+               ") dla innego portu: wskaż w konfiguracji inne urządzenie.";
+    if (holder.strProgram == "orvexd") {
+        const std::string strHeld =
+            strPort + " jest zajęty przez rejestrator orvexd (proces " + strPid + ")";
+        switch (holder.service) {
+        case DeviceHolder::SYSTEM_SERVICE:
+            return strHeld + ", usługę systemu: zatrzymaj ją poleceniem \"sudo systemctl stop "
+                             "orvexd\" (i \"sudo systemctl disable orvexd\", by nie wracała po "
+                             "ponownym uruchomieniu komputera).";
+        case DeviceHolder::USER_SERVICE:
+            return strHeld + ", usługę użytkownika: zatrzymaj ją poleceniem \"systemctl --user "
+                             "stop orvexd\".";
+        case DeviceHolder::NO_SERVICE:
+            break;
+        }
+        return strHeld + ": zakończ go poleceniem \"kill " + strPid + "\".";
+    }
+    const std::string strProgram = holder.strProgram.empty() ? "?" : holder.strProgram;
+    return strPort + " jest zajęty przez program " + strProgram + " (proces " + strPid +
+           "): zamknij ten program.";
+}
+
+// No group that a user should join may read and write the device: only an administrator
+// can change that, best with a rule that udev applies each time the device appears.
+std::string NoGroupAdvice(const std::string& strDevice, const PortAccess& access) {
+    const std::string strWhy =
+        access.strGroup == "root" || access.strGroup == "0"
+            ? "grupa root jest grupą administratora, do której nie dodaje się użytkowników"
+            : "grupa " + access.strGroup + " nie może go czytać i pisać";
+    const std::string strKernelName =
+        access.strKernelName.empty() ? std::string("ttyUSB0") : access.strKernelName;
+    return "Brak dostępu do " + strDevice + " (właściciel " + access.strOwner + ", grupa " +
+           access.strGroup + ", prawa " + access.strPermissions + "): " + strWhy +
+           ". Prawa urządzenia musi zmienić administrator systemu, np. regułą udev w pliku "
+           "/etc/udev/rules.d/99-orvex.rules: SUBSYSTEM==\"tty\", KERNEL==\"" +
+           strKernelName +
+           "\", GROUP=\"dialout\", MODE=\"0660\" i poleceniem \"sudo udevadm trigger\"; "
+           "użytkownik " +
+           access.strUser + " musi należeć do grupy dialout.";
+}
+
 } // namespace
 
 PortAccess LookUpPortAccess(const std::string& strDevice) {
@@ -48,8 +115,16 @@ PortAccess LookUpPortAccess(const std::string& strDevice) {
     // The device itself when it is there; a serial device's usual group otherwise.
     struct stat st {};
     gid_t gid = 0;
-    if (stat(strDevice.c_str(), &st) == 0 && !(access.strGroup = GroupName(st.st_gid)).empty()) {
+    if (stat(strDevice.c_str(), &st) == 0) {
         gid = st.st_gid;
+        access.strGroup = GroupName(gid);
+        if (access.strGroup.empty())
+            access.strGroup = std::to_string(gid);
+        access.bGroupGrants = gid != 0 && (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP);
+        access.strOwner = UserName(st.st_uid);
+        access.strPermissions = PermissionsText(st.st_mode);
+        const std::string strResolved = ResolvedDevice(strDevice);
+        access.strKernelName = strResolved.substr(strResolved.rfind('/') + 1);
     } else {
         access.strGroup = "dialout";
         group entry{};
@@ -82,15 +157,16 @@ PortAccess LookUpPortAccess(const std::string& strDevice) {
 }
 
 std::string PortOpenAdvice(int nError, const std::string& strPortName, const std::string& strDevice,
-                           const PortAccess& access) {
+                           const PortAccess& access, const DeviceHolder& holder) {
     switch (ClassifyPortError(nError, true)) {
     case PORT_MISSING:
         return "Nie ma urządzenia " + strDevice + ": przejściówka jest odłączona albo " +
                strPortName + "-Device w orvexcfg.ini wskazuje złe urządzenie." + MSG_RETRIED;
     case PORT_BUSY:
-        return "Port " + strDevice + " jest zajęty przez inny program: zamknij ten program." +
-               MSG_RETRIED;
+        return BusyAdvice(strDevice, holder) + MSG_RETRIED;
     case PORT_DENIED:
+        if (!access.bGroupGrants)
+            return NoGroupAdvice(strDevice, access) + MSG_RETRIED;
         switch (access.membership) {
         case PortAccess::NOT_MEMBER:
             return "Brak dostępu do " + strDevice + ": użytkownik " + access.strUser +
@@ -104,15 +180,24 @@ std::string PortOpenAdvice(int nError, const std::string& strPortName, const std
                    " dopiero od ostatniego logowania. Zaloguj się ponownie." + MSG_RETRIED;
         case PortAccess::MEMBER:
             return "Brak dostępu do " + strDevice + ", choć użytkownik " + access.strUser +
-                   " należy do grupy " + access.strGroup +
-                   ": prawa urządzenia nie pozwalają grupie czytać i pisać (ls -l " + strDevice +
-                   ")." + MSG_RETRIED;
+                   " należy do grupy " + access.strGroup + ": sprawdź prawa urządzenia (ls -l " +
+                   strDevice + ")." + MSG_RETRIED;
         }
         break;
     default:
         break;
     }
     return "Nie można otworzyć " + strDevice + ": " + SystemErrorText(nError) + "." + MSG_RETRIED;
+}
+
+std::string SharedDeviceMessage(const std::string& strPortName, const std::string& strDevice,
+                                const std::string& strResolved, const std::string& strOtherPort) {
+    const std::string strWhich =
+        strResolved == strDevice ? strDevice : strDevice + " (" + strResolved + ")";
+    return "Brak dostępu do portu szeregowego " + strPortName + "\r\nUrządzenie " + strWhich +
+           " jest już urządzeniem portu " + strOtherPort + ", więc port " + strPortName +
+           " nie jest otwierany. Wskaż w konfiguracji inne urządzenie (" + strPortName +
+           "-Device w orvexcfg.ini).";
 }
 
 std::string OpenStatusMessage(LinkStatus status, const std::string& strPortName,
@@ -130,7 +215,10 @@ std::string OpenStatusMessage(LinkStatus status, const std::string& strPortName,
         return "Błąd transmisji danych";
     case LS_PORT_ERROR:
         return "Brak dostępu do portu szeregowego " + strPortName + "\r\n" +
-               PortOpenAdvice(status.extra, strPortName, strDevice, LookUpPortAccess(strDevice));
+               PortOpenAdvice(status.extra, strPortName, strDevice, LookUpPortAccess(strDevice),
+                              ClassifyPortError(status.extra, true) == PORT_BUSY
+                                  ? FindDeviceHolder(strDevice)
+                                  : DeviceHolder{});
     default:
         return {};
     }

@@ -434,4 +434,109 @@ TEST_F(RecorderTest, EchoesEveryWarningOnStandardError) {
     EXPECT_EQ(errors.find('\r'), std::string::npos);
 }
 
+// Names that would put two probes into one file (a hand-edited configuration: an input
+// repeating another's name, two concentrators of one name) are told apart for the run, said
+// once, and every probe's records land in a file of its own.
+TEST_F(RecorderTest, GivesRepeatedNamesFilesOfTheirOwnWithOneWarning) {
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 5), nullptr);
+    ConcentratorSetup second;
+    second.strLinkPath = m_folder / "COM2";
+    second.clock = CalendarSeconds({2026, 3, 10, 12, 15, 5});
+    second.nFill = 5;
+    std::string strError;
+    ASSERT_NE(simulator.Add(second, strError), nullptr) << strError;
+    std::string config = Utf8FromCp1250(RecorderConfig(m_strData, {Port(), second.strLinkPath}));
+    config.replace(config.find("COM1-02=We02"), 12, "COM1-02=We01");
+    config.replace(config.find("COM2-Name=K2"), 12, "COM2-Name=Chłodnia");
+    WriteBytes(m_recorder.Config(), Cp1250FromUtf8(config));
+
+    m_recorder.Start();
+    const std::string files[] = {m_strData + "/Chłodnia - We01.dat",
+                                 m_strData + "/Chłodnia - We01 (wejście 2).dat",
+                                 m_strData + "/Chłodnia (COM2) - We01.dat"};
+    for (const std::string& strFile : files)
+        EXPECT_TRUE(WaitForBytes(strFile, 5 * DAT_RECORD_SIZE)) << strFile;
+    const std::string strWarning = "Powtórzone nazwy w konfiguracji; pliki danych pod nazwami: "
+                                   "COM1 wejście 2 \"We01 (wejście 2)\"; COM2 \"Chłodnia (COM2)\"";
+    EXPECT_TRUE(WaitForError(
+        "orvexd: COM2 \"Chłodnia (COM2)\": odczyt pamięci koncentratora zakończony, nowych "
+        "rekordów: 5\n"));
+    EXPECT_TRUE(WaitForError(EventLine("odczyt pamięci koncentratora zakończony, nowych "
+                                       "rekordów: 5")));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+
+    // Each file holds its own probe's five records, no more.
+    for (const std::string& strFile : files)
+        EXPECT_EQ(ReadBytes(strFile).size(), 5 * DAT_RECORD_SIZE) << strFile;
+    const std::string errors = ReadBytes(m_recorder.ErrorFile());
+    EXPECT_EQ(errors.rfind("orvexd: Uwaga! " + strWarning + "\n", 0), 0u) << errors;
+    EXPECT_EQ(errors.find("Powtórzone", errors.find("Powtórzone") + 1), std::string::npos)
+        << errors;
+    const std::string log = Utf8FromCp1250(ReadBytes(m_strData + "/raport.log"));
+    const std::size_t at = log.find("Uwaga! " + strWarning + "\t\r\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("Powtórzone", log.find("Powtórzone") + 1), std::string::npos) << log;
+    // The configuration keeps the names as they were written.
+    EXPECT_EQ(Utf8FromCp1250(ReadBytes(m_recorder.Config())), config);
+}
+
+// One device declared on two ports (here once through a symbolic link of its own): the
+// later port is reported once, naming the earlier one, and never opened.
+TEST_F(RecorderTest, ReportsAPortOnAnotherPortsDeviceOnceAndLeavesItClosed) {
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 5), nullptr);
+    const std::string strAlias = m_folder / "alias";
+    std::filesystem::create_symlink(Port(), strAlias);
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port(), strAlias}));
+
+    m_recorder.Start();
+    const std::string report =
+        "orvexd: Brak dostępu do portu szeregowego COM2\n"
+        "orvexd: Urządzenie " +
+        strAlias + " (" + std::filesystem::canonical(Port()).string() +
+        ") jest już urządzeniem portu COM1, więc port COM2 nie jest otwierany. Wskaż w "
+        "konfiguracji inne urządzenie (COM2-Device w orvexcfg.ini).\n";
+    EXPECT_TRUE(WaitForError(report));
+    // COM1's lines come from its own thread and may fall before the report or after it.
+    EXPECT_TRUE(
+        WaitForError(EventLine("odczyt pamięci koncentratora zakończony, nowych rekordów: 5")));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+
+    // Said once, beside COM1's own lines; COM2 never held its device.
+    std::string errors = ReadBytes(m_recorder.ErrorFile());
+    const std::size_t at = errors.find(report);
+    ASSERT_NE(at, std::string::npos) << errors;
+    errors.erase(at, report.size());
+    EXPECT_EQ(errors, StartLines(5));
+    EXPECT_FALSE(std::filesystem::exists(m_strData + "/K2 - We01.dat"));
+}
+
+// A port that another recorder holds is put down to it, with its process and how to end it.
+TEST_F(RecorderTest, NamesTheRecorderThatHoldsThePort) {
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 0), nullptr);
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port()}));
+    m_recorder.Start();
+    ASSERT_TRUE(WaitForError(StartLines(0)));
+
+    const std::string strSecond = m_folder / "second";
+    CRecorderProcess second(ORVEXD_PATH, strSecond);
+    WriteBytes(second.Config(), RecorderConfig(strSecond + "/dane", {Port()}));
+    second.Start();
+    const std::string strPid = std::to_string(m_recorder.Pid());
+    const std::string expected = "orvexd: Brak dostępu do portu szeregowego COM1\n"
+                                 "orvexd: Port " +
+                                 Port() + " jest zajęty przez rejestrator orvexd (proces " +
+                                 strPid + "): zakończ go poleceniem \"kill " + strPid +
+                                 "\". Program ponawia próby otwarcia portu.\n";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadBytes(second.ErrorFile()).size() < expected.size())
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(second.Stop(), 0);
+    EXPECT_EQ(m_recorder.Stop(), 0);
+    EXPECT_EQ(ReadBytes(second.ErrorFile()), expected);
+}
+
 } // namespace

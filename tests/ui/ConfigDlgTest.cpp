@@ -96,7 +96,7 @@ struct OkCase {
 
 TEST_F(ConfigDlgTest, OkRefusesWithOneWarningAndStaysOpen) {
     const QString strTooLongForFiles(242, u'x'); // "K1 - <242> (PC).dat" is 256 bytes
-    const std::vector<OkCase> cases = {
+    std::vector<OkCase> cases = {
         {"nothing ticked", {}, {}, "Musi zostać zadeklarowany przynajmniej jeden koncentrator!"},
         {"a ticked port without a name", {{1, "Hala"}, {5, ""}}, {}, "Brak nazwy koncentratora!"},
         {"two equal names", {{2, "Hala"}, {7, "Hala"}}, {}, "Każda nazwa powinna być inna!"},
@@ -159,6 +159,46 @@ TEST_F(ConfigDlgTest, OkRefusesWithOneWarningAndStaysOpen) {
          "Nazwa koncentratora na porcie COM1 razem z nazwą wejścia 3 daje za długą nazwę "
          "pliku danych!"},
     };
+
+    // One device on two ports, however each is named.
+    CTempFolder devices;
+    const std::string strAdapter = devices / "ttyUSB0";
+    WriteBytes(strAdapter, "");
+    const std::string strStable = devices / "usb-Orvex_1234-if00-port0";
+    std::filesystem::create_symlink(strAdapter, strStable);
+    const auto OnDevices = [](const std::string& strFirst, const std::string& strSecond) {
+        return [=](CConfigDlg& dlg) {
+            Type(Row(&dlg, 1).pDevice->lineEdit(), QString::fromStdString(strFirst));
+            Type(Row(&dlg, 4).pDevice->lineEdit(), QString::fromStdString(strSecond));
+        };
+    };
+    const QString strSameAdapter =
+        QStringLiteral("Porty COM1 i COM4 mają to samo urządzenie %1!").arg(strAdapter.c_str());
+    const std::vector<OkCase> deviceCases = {
+        {"one device typed on two ports",
+         {{1, "K1"}, {4, "K4"}},
+         OnDevices(strAdapter, strAdapter),
+         strSameAdapter},
+        {"a stable name of another port's device",
+         {{1, "K1"}, {4, "K4"}},
+         OnDevices(strAdapter, strStable),
+         strSameAdapter},
+        {"another port's default device",
+         {{1, "K1"}, {4, "K4"}},
+         OnDevices("", "/dev/ttyS0"),
+         QStringLiteral("Porty COM1 i COM4 mają to samo urządzenie %1!")
+             .arg(QString::fromStdString(ResolvedDevice("/dev/ttyS0")))},
+        {"two devices", {{1, "K1"}, {4, "K4"}}, OnDevices(strAdapter, devices / "ttyUSB1"), ""},
+        {"an unticked port on the same device",
+         {{1, "K1"}},
+         [&](CConfigDlg& dlg) {
+             OnDevices(strAdapter, strStable)(dlg);
+             Declare(&dlg, 4, "K4");
+             Toggle(Row(&dlg, 4).pBox);
+         },
+         ""},
+    };
+    cases.insert(cases.end(), deviceCases.begin(), deviceCases.end());
 
     for (const OkCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -357,7 +397,7 @@ struct InputCase {
     QString strRefusal; // empty: accepted
 };
 
-TEST_F(ConfigDlgTest, InputNamesRefuseAnEmptyOrUnusableNameAndMayRepeat) {
+TEST_F(ConfigDlgTest, InputNamesRefuseAnEmptyUnusableOrRepeatedName) {
     const std::vector<InputCase> cases = {
         {"an empty name", 5, "", "Brak nazwy wejścia !"},
         {"a slash", 16, "T/1",
@@ -365,7 +405,10 @@ TEST_F(ConfigDlgTest, InputNamesRefuseAnEmptyOrUnusableNameAndMayRepeat) {
         {"a semicolon", 1, "T;1", "Nazwa wejścia nie może zawierać znaku \";\"!"},
         {"a letter outside code page 1250", 9, "Señal",
          "Nazwa wejścia zawiera znaki spoza strony kodowej 1250!"},
-        {"a repeated name", 2, "We01", ""},
+        // Two inputs of one name would share their data files.
+        {"a repeated name", 2, "We01", "Każda nazwa wejścia powinna być inna!"},
+        {"a repeated name later on", 16, "We09", "Każda nazwa wejścia powinna być inna!"},
+        {"names differing in case", 2, "we01", ""},
         {"Polish letters", 3, "Temperatura zewnętrzna", ""},
     };
     for (const InputCase& c : cases) {
