@@ -188,6 +188,11 @@ int CAlarmJob::Job(CConcentrator& concentrator, CLinkRequest& request) {
             chosen.condition2[i] == read[i].condition2 && chosen.limit1[i] == read[i].limit1 &&
             chosen.limit2[i] == read[i].limit2)
             continue;
+        // A condition outside the concentrator's set has no letter: the device would refuse
+        // the command, and everything after it would be lost. The input stays as it is.
+        if (!IsAlarmCondition(chosen.condition1[i]) ||
+            (!IsSingle(i) && !IsAlarmCondition(chosen.condition2[i])))
+            continue;
         AlarmSettings settings;
         settings.input = i;
         settings.single = IsSingle(i);

@@ -141,6 +141,30 @@ TEST_F(DeviceJobsOverSimTest, AlarmChangesReachTheDeviceAndAreSaved) {
     });
 }
 
+// An editor that hands back a condition without a letter (as the dialog once did for a list
+// it could not show): that input is not written, and the rest is written and saved.
+TEST_F(DeviceJobsOverSimTest, AlarmConditionOutsideTheSetIsNeverSent) {
+    DeviceConfig config;
+    config.settings.alarms[2][0] = {ALARM_T_HIGH, 30};
+    Connect(config);
+    CAlarmJob job([&](AlarmDialogSettings& settings) {
+        settings.condition1[2] = -1;
+        settings.limit1[2] = 50;
+        settings.condition2[5] = 7;
+        settings.condition1[0] = ALARM_T_LOW;
+        settings.limit1[0] = -5;
+        return true;
+    });
+    ASSERT_EQ(Run(job), 1);
+    Device([](CDeviceModel& model, SimMillis) {
+        const DeviceSettings& s = model.Settings();
+        EXPECT_EQ(s.alarms[0][0], (AlarmSetpoint{ALARM_T_LOW, -5}));
+        EXPECT_EQ(s.alarms[2][0], (AlarmSetpoint{ALARM_T_HIGH, 30}));
+        EXPECT_EQ(s.alarms[5][1], AlarmSetpoint{});
+        EXPECT_FALSE(model.HasUnsavedSettings());
+    });
+}
+
 TEST_F(DeviceJobsOverSimTest, MemoryReadTakesAWrappedRingOldestFirstThenOnlyNewRecords) {
     Connect(DeviceConfig{}, 1000); // overwrite mode: the ring has wrapped
     const int nWrite = Device([](CDeviceModel& model, SimMillis) { return model.WriteIndex(); });
