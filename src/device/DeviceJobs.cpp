@@ -268,7 +268,9 @@ bool CMemoryReadJob::Scan(CConcentrator& concentrator, CLinkRequest& request, Ri
 }
 
 int CMemoryReadJob::Job(CConcentrator& concentrator, CLinkRequest& request) {
-    std::lock_guard cycle(concentrator.CycleLock());
+    if (!LockCycle(CAPTION_READ_MEMORY, concentrator.CycleLock()))
+        return 0;
+    std::lock_guard cycle(concentrator.CycleLock(), std::adopt_lock);
     SetTotalSteps(1);
     RingScan scan;
     if (!ReadWritePosition(concentrator, request, scan.nWrite))
