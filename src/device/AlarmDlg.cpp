@@ -48,6 +48,13 @@ void Select(QComboBox* pList, int nCode) {
     pList->setCurrentIndex(nCode >= 0 && nCode < pList->count() ? nCode : -1);
 }
 
+// The code of the list's entry, or nHandedIn when it shows none: a drop-down list cannot be
+// emptied, so no selection means the user left alone a code the list does not hold.
+int Chosen(const QComboBox* pList, int nHandedIn) {
+    const int nIndex = pList->currentIndex();
+    return nIndex >= 0 ? nIndex : nHandedIn;
+}
+
 } // namespace
 
 int AlarmCondition1Id(int k) {
@@ -164,10 +171,10 @@ QLineEdit* CAlarmDlg::ReadLimits(AlarmDialogSettings& settings) const {
 void CAlarmDlg::accept() {
     AlarmDialogSettings settings = m_settings;
     for (int i = 0; i < INPUT_COUNT; ++i) {
-        settings.condition1[i] = m_rows[i].pCondition1->currentIndex();
+        settings.condition1[i] = Chosen(m_rows[i].pCondition1, m_settings.condition1[i]);
         // A pressure input's disabled list keeps what it was handed.
         if (m_rows[i].pCondition2->isEnabled())
-            settings.condition2[i] = m_rows[i].pCondition2->currentIndex();
+            settings.condition2[i] = Chosen(m_rows[i].pCondition2, m_settings.condition2[i]);
     }
     if (QLineEdit* pBad = ReadLimits(settings)) {
         ShowWarning(this, QStringLiteral("Please enter an integer."));
@@ -177,7 +184,7 @@ void CAlarmDlg::accept() {
     }
     settings.nAlarmOutput = m_pOutput->isChecked() ? 1 : 0;
 
-    const std::string strRefusal = CheckAlarmSettings(settings);
+    const std::string strRefusal = CheckAlarmSettings(settings, m_settings);
     if (!strRefusal.empty()) {
         ShowPlain(this, QString::fromStdString(strRefusal));
         return;

@@ -30,8 +30,8 @@ public:
     explicit CAlarmDlg(QWidget* pParent = nullptr);
 
     // Set before the dialog is shown; changed only by an OK whose limits are integers and
-    // pass the check. A condition the input's list does not hold shows no selection and
-    // reads back as -1; a pressure input's second condition reads back as it was handed in.
+    // pass the check. A condition the input's list does not hold shows no selection and,
+    // left so, reads back as it was handed in, as does a pressure input's second condition.
     AlarmDialogSettings m_settings;
 
     void accept() override;

@@ -188,6 +188,11 @@ int CAlarmJob::Job(CConcentrator& concentrator, CLinkRequest& request) {
             chosen.condition2[i] == read[i].condition2 && chosen.limit1[i] == read[i].limit1 &&
             chosen.limit2[i] == read[i].limit2)
             continue;
+        // A condition outside the concentrator's set has no letter: the device would refuse
+        // the command, and everything after it would be lost. The input stays as it is.
+        if (!IsAlarmCondition(chosen.condition1[i]) ||
+            (!IsSingle(i) && !IsAlarmCondition(chosen.condition2[i])))
+            continue;
         AlarmSettings settings;
         settings.input = i;
         settings.single = IsSingle(i);
@@ -263,7 +268,9 @@ bool CMemoryReadJob::Scan(CConcentrator& concentrator, CLinkRequest& request, Ri
 }
 
 int CMemoryReadJob::Job(CConcentrator& concentrator, CLinkRequest& request) {
-    std::lock_guard cycle(concentrator.CycleLock());
+    if (!LockCycle(CAPTION_READ_MEMORY, concentrator.CycleLock()))
+        return 0;
+    std::lock_guard cycle(concentrator.CycleLock(), std::adopt_lock);
     SetTotalSteps(1);
     RingScan scan;
     if (!ReadWritePosition(concentrator, request, scan.nWrite))

@@ -66,7 +66,8 @@ private:
 // Reads the logging memory, oldest record first, into the data files: the records dated
 // after the last complete read (all of them when the concentrator's clock now lies before
 // it). Holds the concentrator's cycle lock throughout, so the acquisition cycle waits
-// between two of its steps. lastRead moves to the newest record taken only when the read
+// between two of its steps; it takes the lock as soon as the cycle's step in progress ends,
+// and a cancel ends that wait at once. lastRead moves to the newest record taken only when the read
 // ends well, took a record and every record taken was written; an empty memory resets it.
 class CMemoryReadJob : public CTransferJob {
 public:

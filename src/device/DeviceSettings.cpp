@@ -3,6 +3,7 @@
 #include "protocol/CommandRecords.h"
 
 #include <cstdio>
+#include <utility>
 
 AlarmLimits AlarmLimitsFor(int nVersion) {
     AlarmLimits limits;
@@ -22,37 +23,72 @@ AlarmLimits AlarmLimitsFor(int nVersion) {
     return limits;
 }
 
-std::string CheckAlarmSettings(const AlarmDialogSettings& settings) {
-    const AlarmLimits& limits = settings.limits;
+namespace {
+
+struct Range {
+    int nMin;
+    int nMax;
+};
+
+// The range of a limit held against nCondition on an input of the given kind.
+Range RangeOf(const AlarmLimits& limits, int nCondition, bool bPressureInput) {
+    switch (nCondition) {
+    case ALARM_T_HIGH:
+    case ALARM_T_LOW:
+        return {limits.nTempMin, limits.nTempMax};
+    case ALARM_RH_HIGH:
+    case ALARM_RH_LOW:
+        return {limits.nHumidityMin, limits.nHumidityMax};
+    case ALARM_P_HIGH:
+    case ALARM_P_LOW:
+        return {limits.nPressureMin, limits.nPressureMax};
+    default:
+        return bPressureInput ? Range{limits.nPressureMin, limits.nPressureMax}
+                              : Range{limits.nTempMin, limits.nTempMax};
+    }
+}
+
+bool IsPressureCondition(int nCondition) {
+    return nCondition == ALARM_P_HIGH || nCondition == ALARM_P_LOW;
+}
+
+bool IsUnchanged(const AlarmDialogSettings& a, const AlarmDialogSettings& b, int i) {
+    return a.condition1[i] == b.condition1[i] && a.condition2[i] == b.condition2[i] &&
+           a.limit1[i] == b.limit1[i] && a.limit2[i] == b.limit2[i];
+}
+
+} // namespace
+
+bool IsAlarmCondition(int nCondition) {
+    return nCondition >= ALARM_NONE && nCondition <= ALARM_P_LOW;
+}
+
+std::string CheckAlarmSettings(const AlarmDialogSettings& settings,
+                               const AlarmDialogSettings& handedIn) {
     char szMessage[128];
     for (int i = 0; i < INPUT_COUNT; ++i) {
+        if (IsUnchanged(settings, handedIn, i))
+            continue;
         const int n = i + 1;
         const int t = settings.condition1[i];
         const bool bPressureInput = i < settings.nPressureInputs;
-        const bool bTemperature = t == ALARM_T_HIGH || t == ALARM_T_LOW;
-        const bool bHumidity = t == ALARM_RH_HIGH || t == ALARM_RH_LOW;
-        const bool bPressure = t == ALARM_P_HIGH || t == ALARM_P_LOW;
         // A pressure probe measures neither temperature nor humidity; a humidity probe no
-        // pressure.
-        if ((bPressureInput && (bTemperature || bHumidity)) || (!bPressureInput && bPressure)) {
+        // pressure. A condition the list cannot show cannot be written either.
+        const bool bMeasurable =
+            IsAlarmCondition(t) && (t == ALARM_NONE || bPressureInput == IsPressureCondition(t));
+        if (!bMeasurable || (!bPressureInput && !IsAlarmCondition(settings.condition2[i]))) {
             std::snprintf(szMessage, sizeof szMessage,
                           "Dla wejścia %d należy podać inny typ alarmu", n);
             return szMessage;
         }
-        int nMin = limits.nTempMin;
-        int nMax = limits.nTempMax;
-        if (bPressure || bPressureInput) {
-            nMin = limits.nPressureMin;
-            nMax = limits.nPressureMax;
-        } else if (bHumidity) {
-            nMin = limits.nHumidityMin;
-            nMax = limits.nHumidityMax;
-        }
-        for (const int nLimit : {settings.limit1[i], settings.limit2[i]}) {
-            if (nLimit < nMin || nLimit > nMax) {
+        const std::pair<int, int> setpoints[] = {{t, settings.limit1[i]},
+                                                 {settings.condition2[i], settings.limit2[i]}};
+        for (const auto& [nCondition, nLimit] : setpoints) {
+            const Range range = RangeOf(settings.limits, nCondition, bPressureInput);
+            if (nLimit < range.nMin || nLimit > range.nMax) {
                 std::snprintf(szMessage, sizeof szMessage,
-                              "Dla wejścia %d należy podać wartość z zakresu: <%d; %d>", n, nMin,
-                              nMax);
+                              "Dla wejścia %d należy podać wartość z zakresu: <%d; %d>", n,
+                              range.nMin, range.nMax);
                 return szMessage;
             }
         }

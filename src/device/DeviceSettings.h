@@ -44,7 +44,16 @@ struct AlarmDialogSettings {
 // + minor).
 AlarmLimits AlarmLimitsFor(int nVersion);
 
-// The check on OK, input by input: the first input whose condition 1 its probe cannot
-// measure, or whose limits lie outside the range of that condition, gives its message;
-// empty when every input passes. Condition 2 is not checked.
-std::string CheckAlarmSettings(const AlarmDialogSettings& settings);
+// The check on OK of what the alarm operation will write, input by input. An input left as
+// it was handed in is what the concentrator holds and is not written, so it is not checked.
+// A changed input fails with the type message when its condition 1 (or the condition 2 of a
+// humidity/temperature input) is none of the list's or names a quantity its probe does not
+// measure (condition 2 may name any), and with the range message when a limit lies outside
+// the range of its own condition's quantity ("brak" and a condition the list does not hold
+// take the input's own: pressure for a pressure input, temperature otherwise). Gives the
+// first failure's message, empty when every input passes.
+std::string CheckAlarmSettings(const AlarmDialogSettings& settings,
+                               const AlarmDialogSettings& handedIn);
+
+// One of the condition codes the concentrator knows (ALARM_NONE ... ALARM_P_LOW).
+bool IsAlarmCondition(int nCondition);

@@ -1,6 +1,7 @@
 #include "device/TransferJob.h"
 
 #include "protocol/Concentrator.h"
+#include "protocol/CycleLock.h"
 #include "protocol/MulDiv.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@ LinkStatus CTransferJob::Begin(CConcentrator& concentrator, ITransferDisplay& di
     m_pDisplay = &display;
     m_nTotalSteps = 1;
     m_nStep = 0;
+    m_stop = std::stop_source();
     {
         std::lock_guard lock(m_lock);
         m_bCancelRequested = false;
@@ -40,10 +42,25 @@ void CTransferJob::End() {
 }
 
 void CTransferJob::Cancel() {
+    m_stop.request_stop();
     std::lock_guard lock(m_lock);
     if (m_bWaiting && m_pConcentrator->Cancel(m_request).code != LS_NO_REQUEST)
         return;
     m_bCancelRequested = true;
+}
+
+bool CTransferJob::LockCycle(const char* pszCaption, CCycleLock& cycle) {
+    if (cycle.try_lock())
+        return true;
+    m_pDisplay->SetStepCaption(pszCaption);
+    m_pDisplay->SetStateText(TRANSFER_QUEUED);
+    if (cycle.LockForOperation(m_stop.get_token())) {
+        m_pDisplay->SetStateText(TRANSFER_STARTED);
+        return true;
+    }
+    m_lastStatus = {LS_CANCELLED, 0};
+    m_pDisplay->SetStateText(TRANSFER_STOPPED);
+    return false;
 }
 
 bool CTransferJob::RunStep(const char* pszCaption, CLinkRequest& request, int nStep) {

@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 
 class CConcentrator;
+class CCycleLock;
 
 // Colours of the bar and of its caption, as 0x00BBGGRR.
 inline constexpr std::uint32_t TRANSFER_BLUE = 0x00FF0000;
@@ -46,10 +48,10 @@ public:
     LinkStatus Begin(CConcentrator& concentrator, ITransferDisplay& display);
     // Runs Job; nonzero for success. Job thread.
     int Execute();
-    // The user's cancel: the waiting step's request is cancelled at once; when no step
-    // waits, the next step cancels its own as soon as it starts waiting, and a step whose
-    // request had already ended ends as cancelled all the same, so that no later step runs.
-    // Any thread.
+    // The user's cancel: the waiting step's request is cancelled at once, as is a wait for
+    // the cycle lock; when no step waits, the next step cancels its own as soon as it starts
+    // waiting, and a step whose request had already ended ends as cancelled all the same,
+    // so that no later step runs. Any thread.
     void Cancel();
     // Releases the request once the job thread has ended.
     void End();
@@ -66,6 +68,10 @@ protected:
     // Waits for the final status of the command just submitted with request, keeping the
     // display up to date; true for LS_OK. After a success the bar shows nStep of the total.
     bool RunStep(const char* pszCaption, CLinkRequest& request, int nStep);
+    // Takes the concentrator's cycle lock for the job, showing the caption and, while the
+    // cycle's step in progress ends, the wait; false, without the lock, when the user
+    // cancels meanwhile (the job then ends as cancelled).
+    bool LockCycle(const char* pszCaption, CCycleLock& cycle);
     void SetTotalSteps(int nTotal) { m_nTotalSteps = nTotal; }
     int Step() const { return m_nStep; }
     ITransferDisplay& Display() { return *m_pDisplay; }
@@ -79,6 +85,8 @@ private:
     int m_nTotalSteps = 1;
     int m_nStep = 0;
 
+    // Requested by Cancel; ends a wait for the cycle lock. Made afresh by Begin.
+    std::stop_source m_stop;
     std::mutex m_lock;
     bool m_bCancelRequested = false; // under m_lock
     bool m_bWaiting = false;         // under m_lock

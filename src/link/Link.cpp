@@ -205,11 +205,17 @@ void CLink::WorkerThread() {
 }
 
 void CLink::RunAttempts(CLinkRequest& request) {
+    std::unique_lock handlers(m_handlerLock);
     for (;;) {
         if (request.m_evCancel.IsSet() || !BeginAttempt(request))
             return;
         request.m_pfnSend(*this, request);
-        if (!request.m_evAnswered.WaitFor(std::chrono::milliseconds(request.m_nReplyTimeoutMs)))
+        handlers.unlock();
+        const bool bAnswered =
+            request.m_evAnswered.WaitFor(std::chrono::milliseconds(request.m_nReplyTimeoutMs));
+        handlers.lock();
+        // Refused when a reply has ended the request meanwhile.
+        if (!bAnswered)
             PostStatus(&request, {LS_NO_RESPONSE, 0});
         if (!RepeatRequested(request))
             return;

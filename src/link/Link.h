@@ -11,7 +11,8 @@
 // Threads: Submit, NextStatus and Cancel are called by caller threads (several may share one
 // link); StartWorker/StopWorker/StartReader/StopReader/JoinReader by the owner of the link. Locks,
 // in the order they may be nested: submit lock before queue-write lock and before completion lock;
-// current-request lock before completion lock; completion lock before a request's ring-write lock.
+// handler lock before current-request lock before completion lock; completion lock before a
+// request's ring-write lock.
 
 #include "link/LinkRequest.h"
 #include "link/LinkStatus.h"
@@ -79,6 +80,11 @@ protected:
     // The request the worker is working on; under m_currentLock.
     std::mutex m_currentLock;
     CLinkRequest* m_pCurrent = nullptr;
+    // The send handler (worker) and the reply handler (reader) share the caller's record: they
+    // run one at a time under this lock. The worker also decides under it whether an attempt
+    // timed out and whether the next one goes out, so that a reply decoded just as the wait
+    // ran out ends the request instead of racing a new attempt.
+    std::mutex m_handlerLock;
 
 private:
     void WorkerThread();

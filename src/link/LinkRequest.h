@@ -36,7 +36,8 @@ struct StatusRecord {
 // Builds the request frame from the request's data and sends it (worker thread).
 using SendHandler = void (*)(CLink& link, CLinkRequest& request);
 // Checks and decodes a reply frame and posts the outcome (reader thread, under the link's
-// current-request lock). The frame is the code letter followed by the reply text.
+// handler and current-request locks). The frame is the code letter followed by the reply
+// text. The two handlers of a request never run at once.
 using ReplyHandler = LinkStatus (*)(CLink& link, CLinkRequest& request, const char* pFrame,
                                     std::size_t nLength);
 

@@ -59,6 +59,9 @@ LinkStatus CProtocolLink::ReadFrame(const char*& pData, std::size_t& nLength) {
 }
 
 LinkStatus CProtocolLink::Dispatch(const char* pData, std::size_t nLength) {
+    // Taken before the current-request lock: a worker held up in a write must not keep
+    // the link's closing from finding the request on the line.
+    std::lock_guard handlers(m_handlerLock);
     std::lock_guard lock(m_currentLock);
     if (!m_pCurrent)
         return {LS_NO_REQUEST, 0};

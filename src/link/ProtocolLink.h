@@ -31,7 +31,7 @@ public:
 protected:
     std::size_t BytesStillExpected() const override { return m_receiver.MinimumBytesToCome(); }
     // Decodes a reply for the request in progress; runs on the reader thread under the
-    // current-request lock. This link ignores every frame.
+    // handler and current-request locks. This link ignores every frame.
     virtual LinkStatus HandleReply(CLinkRequest& request, const char* pFrame, std::size_t nLength);
 
 private:

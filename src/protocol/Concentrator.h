@@ -16,6 +16,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandRecords.h"
 #include "protocol/ConcentratorObserver.h"
+#include "protocol/CycleLock.h"
 #include "protocol/MemoryCursor.h"
 #include "protocol/Readings.h"
 #include "protocol/ReadingsBlock.h"
@@ -75,8 +76,8 @@ public:
     // The acquisition thread's, and a memory download's while it holds the cycle lock.
     CMemoryCursor& MemoryCursor() { return m_cursor; }
     // Held by the acquisition thread around each step; a memory download holds it for its
-    // whole run to keep the cycle between two steps.
-    std::mutex& CycleLock() { return m_cycleLock; }
+    // whole run to keep the cycle between two steps, and goes before the cycle's next step.
+    CCycleLock& CycleLock() { return m_cycleLock; }
 
     // The PC clock the recording decisions read; tests set their own before Start.
     void SetPcClock(std::function<std::time_t()> fnNow) { m_fnNow = std::move(fnNow); }
@@ -162,7 +163,7 @@ private:
     std::function<std::time_t()> m_fnNow = [] { return std::time(nullptr); };
 
     std::thread m_acquisition;
-    std::mutex m_cycleLock;
+    CCycleLock m_cycleLock;
     // Held while the port is closed or opened: by Close, and by the acquisition thread when
     // it lets the port go or opens it again.
     std::mutex m_linkLock;

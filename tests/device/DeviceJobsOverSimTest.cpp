@@ -1,6 +1,7 @@
 // The device operations' jobs against the simulated concentrator, whose state is read back
 // afterwards: what it holds must be what the user asked for.
 #include "JobTesting.h"
+#include "RecordingContextFake.h"
 #include "Simulator.h"
 #include "TestFiles.h"
 #include "device/DeviceJobs.h"
@@ -8,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,6 +147,30 @@ TEST_F(DeviceJobsOverSimTest, AlarmChangesReachTheDeviceAndAreSaved) {
     });
 }
 
+// An editor that hands back a condition without a letter (as the dialog once did for a list
+// it could not show): that input is not written, and the rest is written and saved.
+TEST_F(DeviceJobsOverSimTest, AlarmConditionOutsideTheSetIsNeverSent) {
+    DeviceConfig config;
+    config.settings.alarms[2][0] = {ALARM_T_HIGH, 30};
+    Connect(config);
+    CAlarmJob job([&](AlarmDialogSettings& settings) {
+        settings.condition1[2] = -1;
+        settings.limit1[2] = 50;
+        settings.condition2[5] = 7;
+        settings.condition1[0] = ALARM_T_LOW;
+        settings.limit1[0] = -5;
+        return true;
+    });
+    ASSERT_EQ(Run(job), 1);
+    Device([](CDeviceModel& model, SimMillis) {
+        const DeviceSettings& s = model.Settings();
+        EXPECT_EQ(s.alarms[0][0], (AlarmSetpoint{ALARM_T_LOW, -5}));
+        EXPECT_EQ(s.alarms[2][0], (AlarmSetpoint{ALARM_T_HIGH, 30}));
+        EXPECT_EQ(s.alarms[5][1], AlarmSetpoint{});
+        EXPECT_FALSE(model.HasUnsavedSettings());
+    });
+}
+
 TEST_F(DeviceJobsOverSimTest, MemoryReadTakesAWrappedRingOldestFirstThenOnlyNewRecords) {
     Connect(DeviceConfig{}, 1000); // overwrite mode: the ring has wrapped
     const int nWrite = Device([](CDeviceModel& model, SimMillis) { return model.WriteIndex(); });
@@ -177,6 +207,121 @@ TEST_F(DeviceJobsOverSimTest, MemoryReadOfAnErasedMemoryWritesNothing) {
     ASSERT_EQ(Run(job), 1);
     EXPECT_TRUE(writer.m_records.empty());
     EXPECT_EQ(lastRead, DeviceDate{});
+}
+
+// The order in which things happen during one test: the job's lines and the connection's
+// events, as "lost", "job ended", and so on.
+class CEventOrder : public IConcentratorObserver {
+public:
+    void Add(const std::string& strEvent) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(strEvent);
+        }
+        m_changed.notify_all();
+    }
+    std::vector<std::string> Events() const {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    // Waits until strEvent has happened; false after the time given.
+    bool WaitFor(const std::string& strEvent, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] {
+            return std::find(m_events.begin(), m_events.end(), strEvent) != m_events.end();
+        });
+    }
+
+    void OnPortOpened(const CConcentrator&) override { Add("port opened"); }
+    void OnCommunicationLost(const CConcentrator&, const LossReason&) override { Add("lost"); }
+    void OnCommunicationBack(const CConcentrator&) override {}
+    void OnIdentityMismatch(const CConcentrator&, int, int) override {}
+    void OnCatchUpBegin(const CConcentrator&) override {}
+    void OnCatchUpEnd(const CConcentrator&, int) override {}
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+};
+
+// The program's concentrator running its acquisition cycle on the simulated one, as in the
+// program, with the memory read beside it.
+class MemoryReadBesideTheCycleTest : public DeviceJobsOverSimTest {
+protected:
+    // Starts the concentrator; its cycle takes the lock for its first step at once.
+    void StartCycle(int nFill, bool bSilent = false) {
+        ConcentratorSetup setup;
+        setup.strLinkPath = m_folder / "COM1";
+        setup.clock = START;
+        setup.nFill = nFill;
+        std::string strError;
+        m_pDevice = m_pSim->Add(setup, strError);
+        ASSERT_NE(m_pDevice, nullptr) << strError;
+        if (bSilent)
+            m_pDevice->WithFaults([](CFaultPlan& faults) { faults.SilenceRequests(FAULT_ALWAYS); });
+        m_context.SetDataPath(m_folder / "data");
+        m_program.SetObserver(&m_order);
+        const std::string inputNames[INPUT_COUNT];
+        ASSERT_EQ(m_program
+                      .Start(m_context, std::make_unique<CRecordsKept>(), "K1", inputNames, "COM1",
+                             setup.strLinkPath)
+                      .code,
+                  LS_OK);
+        ASSERT_TRUE(m_order.WaitFor("port opened", std::chrono::seconds(5)));
+    }
+
+    // Runs the job on a thread of its own; "job ended" joins the order when it returns.
+    void StartJob(CTransferJob& job) {
+        ASSERT_EQ(job.Begin(m_program, m_display).code, LS_OK);
+        m_jobThread = std::thread([&] {
+            m_nResult = job.Execute();
+            m_order.Add("job ended");
+        });
+    }
+    int JoinJob(CTransferJob& job) {
+        m_jobThread.join();
+        job.End();
+        return m_nResult;
+    }
+
+    CRecordingContextFake m_context;
+    CEventOrder m_order;
+    std::thread m_jobThread;
+    int m_nResult = -1;
+};
+
+// A cancel while the read waits for a silent concentrator's cycle step ends the read there:
+// before that step has spent its attempts and reported the loss.
+TEST_F(MemoryReadBesideTheCycleTest, CancelEndsTheWaitForASilentCycleStep) {
+    StartCycle(0, true);
+    m_display.m_fnHook = [this](const std::string& strLine) {
+        if (strLine == "state Oczekiwanie na rozpoczęcie transmisji ...")
+            m_order.Add("job waits");
+    };
+    CRecordsKept writer;
+    DeviceDate lastRead;
+    CMemoryReadJob job(writer, lastRead);
+    StartJob(job);
+    EXPECT_TRUE(m_order.WaitFor("job waits", std::chrono::seconds(5)));
+    job.Cancel();
+    EXPECT_EQ(JoinJob(job), 0);
+    EXPECT_EQ(job.LastStatus(), (LinkStatus{LS_CANCELLED, 0}));
+    EXPECT_EQ(m_order.Events(),
+              (std::vector<std::string>{"port opened", "job waits", "job ended"}));
+    EXPECT_EQ(m_display.Lines("state").back(), "state Operacja przerwana");
+    EXPECT_TRUE(writer.m_records.empty());
+}
+
+// The read comes in between two steps of a cycle that runs at full speed beside it.
+TEST_F(MemoryReadBesideTheCycleTest, ReadRunsBesideARunningCycle) {
+    StartCycle(30);
+    CRecordsKept writer;
+    DeviceDate lastRead;
+    CMemoryReadJob job(writer, lastRead);
+    StartJob(job);
+    EXPECT_EQ(JoinJob(job), 1);
+    EXPECT_EQ(writer.m_records.size(), 30u);
 }
 
 } // namespace

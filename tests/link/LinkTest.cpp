@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,20 +19,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A link whose only command is 'Z'; the reply text lands in the request's data.
+// A link whose only command is 'Z'; the reply text lands in the request's data. A test may
+// hold the reader between writing the data and posting the outcome.
 class CTestLink : public CProtocolLink {
+public:
+    std::function<void()> m_fnDecoded; // set before the first request
+
 protected:
     LinkStatus HandleReply(CLinkRequest& request, const char* pFrame,
                            std::size_t nLength) override {
         if (pFrame[0] != 'Z')
             return PostStatus(&request, {LS_OK, 0}, nullptr, false);
         *static_cast<std::string*>(request.m_pData) = std::string(pFrame + 1, nLength - 1);
+        if (m_fnDecoded)
+            m_fnDecoded();
         return PostStatus(&request, {LS_OK, 0});
     }
 };
 
 void SendZ(CLink& link, CLinkRequest&) {
     static_cast<CProtocolLink&>(link).SendFrame(CommandRecord('Z'), false);
+}
+
+// Sends the request's data as the text, as the command catalogue's set commands send the
+// record that their reply handlers write back.
+void SendZWithData(CLink& link, CLinkRequest& request) {
+    static_cast<CProtocolLink&>(link).SendFrame(
+        CommandRecord('Z', *static_cast<std::string*>(request.m_pData)), false);
 }
 
 // One status record as the caller sees it.
@@ -106,6 +122,38 @@ TEST_F(LinkTest, ReplyCompletesTheRequest) {
     EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_OK)}));
     EXPECT_EQ(reply, "ORVEX v1.20");
     EXPECT_EQ(m_peer.Requests(), (std::vector<std::string>{"Z", "Z"}));
+}
+
+// The reply is decoded just as its attempt times out: the reader has written the caller's
+// data and not yet posted the outcome when the worker's wait runs out. The worker must not
+// read that data to send the request again meanwhile (ThreadSanitizer reports the race), and
+// a reply in hand is not asked for again.
+TEST_F(LinkTest, ReplyDecodedAsItsAttemptTimesOutEndsTheRequest) {
+    std::mutex mutex;
+    std::condition_variable requestSeen;
+    std::size_t nRequests = 0;
+    m_peer.Start([&](const std::string&) {
+        {
+            std::lock_guard lock(mutex);
+            ++nRequests;
+        }
+        requestSeen.notify_all();
+        return ReplyFrame('Z', "ORVEX v1.20");
+    });
+    // Held well past the time-out, or until the request has gone out again.
+    m_link.m_fnDecoded = [&] {
+        std::unique_lock lock(mutex);
+        requestSeen.wait_for(lock, 1s, [&] { return nRequests > 1; });
+    };
+    CLinkRequest request;
+    std::string reply;
+    Prepare(request, reply, 50);
+    request.m_pfnSend = SendZWithData;
+    ASSERT_EQ(m_link.Submit(request).code, LS_OK);
+    EXPECT_EQ(ReadAll(request), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(reply, "ORVEX v1.20");
+    m_peer.Stop();
+    EXPECT_EQ(m_peer.Requests(), std::vector<std::string>{"Z"});
 }
 
 struct FailureCase {

@@ -334,6 +334,32 @@ TEST_F(DeviceCommandsOverSim, AlarmDialogShowsWhatWasReadAndWritesTheChoices) {
     });
 }
 
+// The number of pressure inputs went down from three to two: input 3, now a humidity input,
+// still holds a pressure alarm, which its list cannot show. Confirming the dialog with a
+// change to input 1 writes input 1 and saves; input 3 stays as the device holds it.
+TEST_F(DeviceCommandsOverSim, AlarmTheDialogCannotShowIsLeftAsItIs) {
+    DeviceConfig config;
+    config.nPressureInputs = 2;
+    config.settings.alarms[0][0] = {ALARM_P_HIGH, 1020};
+    config.settings.alarms[2][0] = {ALARM_P_LOW, 950};
+    Start(config);
+    CModalDriver driver;
+    driver.On<CAlarmDlg>([](CAlarmDlg* pDlg) {
+        EXPECT_EQ(Control<QComboBox>(pDlg, AlarmCondition1Id(3))->currentIndex(), -1);
+        Type(Control<QLineEdit>(pDlg, AlarmLimit1Id(1)), "1030");
+        Press(Control<QPushButton>(pDlg, 1));
+    });
+    driver.Run([&] { m_pApp->Frame().OnCommand(ID_ALARM_SETTINGS); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_TRUE(driver.Messages().empty());
+    Device([](CDeviceModel& model, SimMillis) {
+        const DeviceSettings& s = model.Settings();
+        EXPECT_EQ(s.alarms[0][0], (AlarmSetpoint{ALARM_P_HIGH, 1030}));
+        EXPECT_EQ(s.alarms[2][0], (AlarmSetpoint{ALARM_P_LOW, 950}));
+        EXPECT_FALSE(model.HasUnsavedSettings());
+    });
+}
+
 TEST_F(DeviceCommandsOverSim, MemoryReadEndsWithItsMessageAndTheNewestDate) {
     Start(DeviceConfig{}, 30);
     CModalDriver driver;

@@ -185,8 +185,9 @@ TEST(AlarmDlg, PressureInputsOfferPressureAndHaveTheirSecondSetpointDisabled) {
         EXPECT_EQ(Control<QComboBox>(p, AlarmCondition1Id(6))->currentIndex(), -1);
         Press(Control<QPushButton>(p, 1));
     });
+    // Input 6's list, shown without a choice and left so, hands back what it was given.
     AlarmDialogSettings expected = SomeAlarms();
-    expected.condition1[5] = -1;
+    expected.condition1[5] = ALARM_P_LOW;
     ExpectSame(dialog.m_settings, expected);
 }
 
@@ -218,6 +219,12 @@ TEST(AlarmDlg, OkRefusesWithTheMessageOfTheFirstFailingInput) {
              Type(Control<QLineEdit>(p, AlarmLimit1Id(4)), "100");
          },
          QStringLiteral("Dla wejścia 4 należy podać wartość z zakresu: <0; 99>")},
+        {"RH g 100 as the second setpoint of T g 30 on input 3",
+         [](CAlarmDlg* p) {
+             Control<QComboBox>(p, AlarmCondition2Id(3))->setCurrentIndex(ALARM_RH_HIGH);
+             Type(Control<QLineEdit>(p, AlarmLimit2Id(3)), "100");
+         },
+         QStringLiteral("Dla wejścia 3 należy podać wartość z zakresu: <0; 99>")},
         {"brak with limit 150 on input 16",
          [](CAlarmDlg* p) { Type(Control<QLineEdit>(p, AlarmLimit2Id(16)), "150"); },
          QStringLiteral("Dla wejścia 16 należy podać wartość z zakresu: <-99; 149>")},
