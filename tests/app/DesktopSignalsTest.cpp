@@ -165,8 +165,10 @@ TEST_P(DesktopSignalsTest, EndsTheProgramAtEachPointOfItsStart) {
                                 folder / "stderr.txt");
         ASSERT_TRUE(program.WaitUntilWaiting()) << ReadBytes(folder / "stderr.txt");
         const int nStatus = program.SignalAndWait(nSignal);
-        ASSERT_NE(nStatus, -1) << "still running";
-        ASSERT_TRUE(WIFEXITED(nStatus)) << nStatus;
+        if (nStatus == -1 || !WIFEXITED(nStatus)) {
+            ADD_FAILURE() << (nStatus == -1 ? "still running" : "killed by the signal");
+            continue;
+        }
         EXPECT_EQ(WEXITSTATUS(nStatus), 0);
 
         // Nothing of an unfinished first start is written; a configuration made before stays
