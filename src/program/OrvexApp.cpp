@@ -139,7 +139,7 @@ bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dat
     m_pMainFrame->UpdateCommandUI();
     // Whether or not any concentrator opened, as "&Nowe okno" > "&Orvex" does.
     m_templates[TEMPLATE_DATA]->OpenDocumentFile(m_pMainFrame->MdiArea());
-    // Files named on the command line, each in a graph, as "&Otwórz" shows a data file.
+    // Files named on the command line, each in a graph, as opening a file (Ctrl+O) shows one.
     for (const QString& strFile : dataFiles) {
         if (m_bTerminating)
             break;
