@@ -35,12 +35,25 @@ bool MakeConfigFolder(const std::string& strPath) {
     return IsFolder(strPath) || mkdir(strPath.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The folders that packages and administrators install programs into.
+bool IsInstalledProgramFolder(std::string_view strFolder) {
+    for (const std::string_view strPrefix : {"/usr", "/opt"}) {
+        if (strFolder.starts_with(strPrefix) &&
+            (strFolder.size() == strPrefix.size() || strFolder[strPrefix.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
                              const char* pszHome, bool bCreateFolder) {
-    // Writable for this process's effective identity, as the save will be.
-    if (!strExeFolder.empty() && faccessat(AT_FDCWD, strExeFolder.c_str(), W_OK, AT_EACCESS) == 0)
+    // Only a build or an unpacked copy keeps its configuration beside it: an installed
+    // program's folder is the system's, also for root, who may write there. Writable for
+    // this process's effective identity, as the save will be.
+    if (!strExeFolder.empty() && !IsInstalledProgramFolder(strExeFolder) &&
+        faccessat(AT_FDCWD, strExeFolder.c_str(), W_OK, AT_EACCESS) == 0)
         return strExeFolder + "/" + CFG_FILE_NAME;
 
     std::string strBase;

@@ -50,10 +50,10 @@ struct PortConfig {
     std::string strDevice; // the serial device behind the port, never empty once read
 };
 
-// Where orvexcfg.ini lives: in strExeFolder when that folder is writable, else in
-// $XDG_CONFIG_HOME/orvex (a relative or empty value is ignored) or $HOME/.config/orvex,
-// which are created when missing if bCreateFolder is set. Empty when neither folder can be
-// named.
+// Where orvexcfg.ini lives: in strExeFolder when that folder is writable and not an installed
+// program's (under /usr or /opt), else in $XDG_CONFIG_HOME/orvex (a relative or empty value
+// is ignored) or $HOME/.config/orvex, which are created when missing if bCreateFolder is
+// set. Empty when neither folder can be named.
 std::string LocateConfigFile(const std::string& strExeFolder, const char* pszXdgConfigHome,
                              const char* pszHome, bool bCreateFolder = true);
 // The same for the running program and its environment.

@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "app/OptionsDlg.h"
 #include "app/RecordingSession.h"
+#include "app/StatusMessages.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -40,6 +41,16 @@ void CheckDataFolder(const std::string& strPath, QWidget* pParent) {
         ShowError(pParent, QString::fromUtf8(MSG_FOLDER_FAILED));
 }
 
+// What a dialog set goes to orvexcfg.ini at once, so that a crash or a kill later loses
+// nothing. A failed save is told; the changes stay in memory for the save at exit.
+void SaveNow(CIniFile& config, QWidget* pParent) {
+    if (!config.IsModified())
+        return;
+    config.Save(false);
+    if (const int nError = config.GetLastError())
+        ShowError(pParent, QString::fromStdString(ConfigSaveMessage(config.GetPath(), nError)));
+}
+
 void WritePorts(CIniFile& config, const CConfigDlg& dlg) {
     PortConfig ports[CFG_PORT_COUNT];
     for (int n = 1; n <= CFG_PORT_COUNT; ++n)
@@ -56,6 +67,7 @@ bool RunConfigurationCommand(CIniFile& config, QWidget* pParent) {
     if (dlg.exec() != QDialog::Accepted)
         return false;
     WritePorts(config, dlg);
+    SaveNow(config, pParent);
     ShowInformation(pParent, QString::fromUtf8(MSG_CONFIG_CHANGED));
     return true;
 }
@@ -68,32 +80,41 @@ bool RunOptionsCommand(CAppCore& core, QWidget* pParent) {
     const GeneralSettings settings = dlg.Store();
     core.ApplyGeneralSettings(settings);
     WriteGeneralSettings(core.m_config, settings);
+    SaveNow(core.m_config, pParent);
     CheckDataFolder(settings.strDataPath, pParent);
     return true;
 }
 
-void RunFirstOptions(CAppCore& core, QWidget* pParent) {
+// The first start's dialogs end only with OK; any other end is the program being ended (a
+// termination signal), which takes nothing of them.
+bool RunFirstOptions(CAppCore& core, QWidget* pParent) {
     COptionsDlg dlg(pParent);
     dlg.Load(FirstRunSettings(HomeFolder().c_str()));
     dlg.m_bFirstRun = true;
-    dlg.exec();
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
     const GeneralSettings settings = dlg.Store();
     core.ApplyGeneralSettings(settings);
     CheckDataFolder(settings.strDataPath, pParent);
     WriteGeneralSettings(core.m_config, settings);
+    return true;
 }
 
-void RunFirstPortConfiguration(CIniFile& config, QWidget* pParent) {
+bool RunFirstPortConfiguration(CIniFile& config, QWidget* pParent) {
     CConfigDlg dlg(pParent);
     for (int n = 1; n <= CFG_PORT_COUNT; ++n)
         dlg.LoadPort(n, FirstRunPortConfig(n));
     dlg.m_bFirstRun = true;
-    dlg.exec();
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
     WritePorts(config, dlg);
+    return true;
 }
 
-void RunFirstConfiguration(CAppCore& core, QWidget* pParent) {
-    RunFirstOptions(core, pParent);
-    RunFirstPortConfiguration(core.m_config, pParent);
+bool RunFirstConfiguration(CAppCore& core, QWidget* pParent) {
+    if (!RunFirstOptions(core, pParent) || !RunFirstPortConfiguration(core.m_config, pParent))
+        return false;
     MarkConfigValid(core.m_config);
+    SaveNow(core.m_config, pParent);
+    return true;
 }

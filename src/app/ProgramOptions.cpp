@@ -17,11 +17,17 @@ std::string AbsolutePath(const std::string& strPath) {
 
 } // namespace
 
-ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStrict) {
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv, OtherArguments others) {
     ProgramOptions options;
+    bool bOptionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help") {
+        const bool bOption = !bOptionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!bOption && others == OtherArguments::DataFiles) {
+            options.dataFiles.push_back(AbsolutePath(std::string(arg)));
+        } else if (arg == "--" && others == OtherArguments::DataFiles) {
+            bOptionsEnded = true;
+        } else if (arg == "--help") {
             options.bHelp = true;
         } else if (arg == "--version") {
             options.bVersion = true;
@@ -41,8 +47,9 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStri
                 return options;
             }
             options.strConfig = AbsolutePath(strFile);
-        } else if (bStrict) {
-            options.strError = "unknown option '" + std::string(arg) + "'";
+        } else if (others != OtherArguments::LeftToToolkit) {
+            options.strError =
+                (bOption ? "unknown option '" : "unexpected argument '") + std::string(arg) + "'";
             return options;
         }
     }

@@ -1,22 +1,34 @@
 #pragma once
 // The command line that both programs share: --help, --version and --config FILE, which
 // names the configuration file instead of the usual orvexcfg.ini (a system service keeps its
-// own under /var/lib/orvex; a desktop user may keep several).
+// own under /var/lib/orvex; a desktop user may keep several); and the desktop program's data
+// files to open.
 
 #include <string>
+#include <vector>
 
 struct ProgramOptions {
     bool bHelp = false;
     bool bVersion = false;
-    std::string strConfig; // absolute; empty: the usual place (LocateConfigFile)
-    std::string strError;  // why the command line was refused; empty when it was not
+    std::string strConfig;              // absolute; empty: the usual place (LocateConfigFile)
+    std::string strError;               // why the command line was refused; empty when it was not
+    std::vector<std::string> dataFiles; // absolute, in the order given
 };
 
-// Reads "--help", "--version", "--config FILE" and "--config=FILE". With bStrict (the
-// recorder) anything else is refused; without it (the desktop program) other arguments are
-// left to the toolkit, which has options of its own. A relative FILE is taken from the
-// current folder and made absolute, so that messages name it whole.
-ProgramOptions ParseProgramOptions(int argc, const char* const* argv, bool bStrict);
+// What the command line may hold beside the options above.
+enum class OtherArguments {
+    Refused,       // nothing (the recorder)
+    LeftToToolkit, // anything, for the toolkit to take its own options first (the desktop
+                   // program before its toolkit has started)
+    DataFiles,     // data files; an unknown option is refused (the desktop program's command
+                   // line once its toolkit has taken its own options). "--" ends the options,
+                   // so that a file whose name begins with "-" can be named.
+};
+
+// Reads "--help", "--version", "--config FILE" and "--config=FILE", and what others allows.
+// A relative FILE is taken from the current folder and made absolute, so that messages name
+// it whole; so are data files.
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv, OtherArguments others);
 
 // What both programs do with the options before anything else: a refused command line says
 // why and shows the usage on standard error (exit code 2), --help shows the usage and

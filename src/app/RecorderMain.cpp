@@ -26,9 +26,10 @@ constexpr char RECORDER_USAGE[] =
     "Records from the Orvex concentrators declared in orvexcfg.ini, as the desktop program\n"
     "does, without windows: readings at the PC-side recording period and every new record of\n"
     "the concentrators' logging memory go to the data files, and raport.log gets the start,\n"
-    "exit and warning entries. orvexcfg.ini is the one beside the program, or\n"
-    "~/.config/orvex/orvexcfg.ini when that folder is not writable, or the FILE that\n"
-    "--config names (the system service's is /var/lib/orvex/orvexcfg.ini); make the first\n"
+    "exit and warning entries. orvexcfg.ini is the one beside the program when it runs\n"
+    "from a build or an unpacked copy in a writable folder outside /usr and /opt, otherwise\n"
+    "~/.config/orvex/orvexcfg.ini ($XDG_CONFIG_HOME/orvex), or the FILE that --config\n"
+    "names (the system service's is /var/lib/orvex/orvexcfg.ini); make the first\n"
     "configuration with the desktop program. SIGTERM, SIGINT or SIGHUP end the recording\n"
     "in order. Messages go to standard error, one a line: a port opened, lost (and why) and\n"
     "back, another concentrator answering on a port, the start and end of the download of\n"
@@ -110,7 +111,7 @@ void WaitForTermination(CTerminationSignals& signals) {
 int main(int argc, char** argv) {
     // The system's texts (the descriptions of errors) in the user's language.
     std::setlocale(LC_ALL, "");
-    const ProgramOptions options = ParseProgramOptions(argc, argv, true);
+    const ProgramOptions options = ParseProgramOptions(argc, argv, OtherArguments::Refused);
     if (const int nExit = AnswerProgramOptions(options, "orvexd", RECORDER_USAGE, ORVEX_VERSION);
         nExit >= 0)
         return nExit;
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
     const std::string strConfig =
         options.strConfig.empty() ? LocateConfigFile(false) : options.strConfig;
     if (strConfig.empty()) {
-        PrintLines("no folder for orvexcfg.ini: the program's folder is not writable and "
-                   "neither XDG_CONFIG_HOME nor HOME names another");
+        PrintLines("no folder for orvexcfg.ini: the program's folder is an installed one or "
+                   "not writable, and neither XDG_CONFIG_HOME nor HOME names another");
         return 1;
     }
     if (!session.OpenConfiguration(strConfig, false)) {

@@ -23,15 +23,35 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
 enum { TEMPLATE_DATA, TEMPLATE_GRAPH, TEMPLATE_REPORT };
 
+// A message box's text as one line of standard error.
+void PrintMessage(const std::string& strText) {
+    std::string strLine = "orvex: ";
+    for (const char c : strText) {
+        if (c == '\n')
+            strLine += ' ';
+        else if (c != '\r')
+            strLine += c;
+    }
+    strLine += '\n';
+    std::fputs(strLine.c_str(), stderr);
+}
+
 } // namespace
 
 void CMessageBoxMessages::Show(Kind kind, const std::string& strText) {
+    if (m_bToStandardError) {
+        PrintMessage(strText);
+        return;
+    }
     const QString strMessage = QString::fromStdString(strText);
     if (kind == MSG_ERROR)
         ShowError(m_pParent, strMessage);
@@ -79,7 +99,15 @@ void COrvexApp::LoadToolkitTranslations() {
     }
 }
 
-bool COrvexApp::InitInstance(const std::string& strConfigPath) {
+bool COrvexApp::InitInstance(const std::string& strConfigPath, const QStringList& dataFiles) {
+    m_bStarting = true;
+    const bool bStarted = StartUp(strConfigPath, dataFiles);
+    m_bStarting = false;
+    removeEventFilter(this);
+    return bStarted && !m_bTerminating;
+}
+
+bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dataFiles) {
     m_strConfigPath = strConfigPath;
     if (!m_session.OpenConfiguration(strConfigPath)) {
         // Going on would make a new configuration over one that could not be read.
@@ -87,8 +115,11 @@ bool COrvexApp::InitInstance(const std::string& strConfigPath) {
                                ConfigOpenMessage(strConfigPath, m_core.m_config.GetLastError())));
         return false;
     }
-    if (!m_session.IsConfigured())
-        RunFirstConfiguration(m_core, nullptr);
+    if (!m_session.IsConfigured() && !RunFirstConfiguration(m_core, nullptr)) {
+        // Ended part-way by a termination signal: nothing of it reaches orvexcfg.ini.
+        m_core.m_config.Clear();
+        return false;
+    }
     if (m_bTerminating)
         return false;
     m_session.LoadGeneralSettings();
@@ -108,7 +139,13 @@ bool COrvexApp::InitInstance(const std::string& strConfigPath) {
     m_pMainFrame->UpdateCommandUI();
     // Whether or not any concentrator opened, as "&Nowe okno" > "&Orvex" does.
     m_templates[TEMPLATE_DATA]->OpenDocumentFile(m_pMainFrame->MdiArea());
-    return !m_bTerminating;
+    // Files named on the command line, each in a graph, as opening a file (Ctrl+O) shows one.
+    for (const QString& strFile : dataFiles) {
+        if (m_bTerminating)
+            break;
+        m_templates[TEMPLATE_GRAPH]->OpenDocumentFile(m_pMainFrame->MdiArea(), strFile);
+    }
+    return true;
 }
 
 void COrvexApp::CreateTemplates() {
@@ -245,8 +282,13 @@ int COrvexApp::ExitInstance(int nExitCode) {
         m_pMainFrame->hide();
     }
     m_session.Exit();
-    if (const int nError = m_core.SaveConfiguration())
-        ShowError(nullptr, QString::fromStdString(ConfigSaveMessage(m_strConfigPath, nError)));
+    if (const int nError = m_core.SaveConfiguration()) {
+        const std::string strMessage = ConfigSaveMessage(m_strConfigPath, nError);
+        if (m_bTerminating)
+            PrintMessage(strMessage);
+        else
+            ShowError(nullptr, QString::fromStdString(strMessage));
+    }
     return nExitCode;
 }
 
@@ -254,9 +296,36 @@ void COrvexApp::OnTerminationSignal() {
     if (m_signals.Take() == 0)
         return;
     m_bTerminating = true;
-    // The same road as "&Wyjście"; before the main frame exists, the start-up ends early.
+    m_messages.SetToStandardError();
+    if (m_bStarting) {
+        // The start's dialogs cannot be cancelled and its message boxes wait for OK: end them,
+        // and any that its remaining steps open, so that it stops at once.
+        installEventFilter(this);
+        EndModalWindows();
+    }
+    // The same road as "&Wyjście"; during the start, the start-up ends early instead.
     if (m_pMainFrame)
         m_pMainFrame->close();
-    else
-        quit();
+}
+
+// The innermost first: each one's event loop returns once control comes back to it.
+void COrvexApp::EndModalWindows() {
+    QWidget* pLast = nullptr;
+    while (QWidget* pModal = activeModalWidget()) {
+        if (pModal == pLast)
+            break; // one that would not go
+        pLast = pModal;
+        if (auto* pDialog = qobject_cast<QDialog*>(pModal))
+            pDialog->done(QDialog::Rejected);
+        else
+            pModal->close();
+    }
+}
+
+bool COrvexApp::eventFilter(QObject* pObject, QEvent* pEvent) {
+    // Installed once a termination signal came during the start.
+    if (pEvent->type() == QEvent::Show && pObject->isWidgetType() &&
+        static_cast<QWidget*>(pObject)->isModal())
+        QTimer::singleShot(0, this, &COrvexApp::EndModalWindows);
+    return QApplication::eventFilter(pObject, pEvent);
 }

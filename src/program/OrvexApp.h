@@ -3,7 +3,8 @@
 // first configuration, general settings, promotion window, data folder, event log, document
 // templates, main frame, concentrators, one live window), the application commands, and exit
 // in order (windows, concentrators, exit entry, configuration). The termination signals take
-// the same road as "&Wyjście".
+// the same road as "&Wyjście"; during the start they also end its dialogs and message boxes,
+// which would hold the program up, and a first configuration left unfinished is not written.
 //
 // User-interface thread only.
 
@@ -27,13 +28,17 @@ class QSocketNotifier;
 class QTranslator;
 
 // Start-up messages as message boxes over the main frame (over nothing before it exists).
+// Once the program is being ended they go to standard error instead: a box would hold up
+// the end until someone pressed OK.
 class CMessageBoxMessages : public IStartupMessages {
 public:
     void SetParent(QWidget* pParent) { m_pParent = pParent; }
+    void SetToStandardError() { m_bToStandardError = true; }
     void Show(Kind kind, const std::string& strText) override;
 
 private:
     QWidget* m_pParent = nullptr;
+    bool m_bToStandardError = false;
 };
 
 class COrvexApp : public QApplication {
@@ -46,9 +51,12 @@ public:
     // The program's version, also before the application object exists.
     static const char* Version();
 
-    // Start-up on the configuration file at strConfigPath. False when the program must end
-    // at once; ExitInstance is called either way.
-    bool InitInstance(const std::string& strConfigPath);
+    // Start-up on the configuration file at strConfigPath, ending with a graph of each data
+    // file of dataFiles. False when the program must end at once (also when a termination
+    // signal came during the start); ExitInstance is called either way.
+    bool InitInstance(const std::string& strConfigPath, const QStringList& dataFiles = {});
+    // A termination signal has come: the program is ending.
+    bool IsTerminating() const { return m_bTerminating; }
     // Exit processing, once: closes the windows and the concentrators, writes the exit
     // entry, then writes orvexcfg.ini when it changed. Returns nExitCode.
     int ExitInstance(int nExitCode);
@@ -69,18 +77,24 @@ public:
     void OnShowPromo();
     void OnHelp();
 
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
 private:
+    bool StartUp(const std::string& strConfigPath, const QStringList& dataFiles);
     void LoadToolkitTranslations();
     void CreateTemplates();
     bool CreateMainFrame();
     void RegisterCommands();
     void OpenGraphOrReport(const CDocTemplate& docTemplate, const char* pszTitle);
     void OnTerminationSignal();
+    void EndModalWindows();
 
     CTerminationSignals& m_signals;
     QSocketNotifier* m_pSignalNotifier = nullptr;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
     std::string m_strConfigPath;
+    bool m_bStarting = false;
     bool m_bTerminating = false;
     bool m_bExited = false;
 

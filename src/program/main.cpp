@@ -11,16 +11,18 @@
 namespace {
 
 constexpr char DESKTOP_USAGE[] =
-    "Usage: orvex [--config FILE]\n"
+    "Usage: orvex [--config FILE] [--] [DATA_FILE...]\n"
     "       orvex --help | --version\n"
     "\n"
     "The desktop program for the Orvex concentrators declared in orvexcfg.ini: live\n"
     "readings, the concentrators' settings, graphs and reports of the data files, and the\n"
-    "event log raport.log. orvexcfg.ini is the one beside the program, or\n"
-    "~/.config/orvex/orvexcfg.ini when that folder is not writable, or the FILE that\n"
-    "--config names; the first start makes it. It needs a display (DISPLAY or\n"
-    "WAYLAND_DISPLAY, or a platform chosen with QT_QPA_PLATFORM or -platform); to record on\n"
-    "a machine without a screen, use orvexd.\n";
+    "event log raport.log. Each DATA_FILE (a .dat file) opens in a graph once the program\n"
+    "has started. orvexcfg.ini is the one beside the program when it runs from a build or\n"
+    "an unpacked copy in a writable folder outside /usr and /opt, otherwise\n"
+    "~/.config/orvex/orvexcfg.ini ($XDG_CONFIG_HOME/orvex), or the FILE that --config\n"
+    "names; the first start makes it. It needs a display (DISPLAY or WAYLAND_DISPLAY, or a\n"
+    "platform chosen with QT_QPA_PLATFORM or -platform); the toolkit's own options are\n"
+    "accepted too. To record on a machine without a screen, use orvexd.\n";
 
 // Without a display Qt ends the process with an abort; finding out first lets the program
 // say so in one line and end normally.
@@ -40,7 +42,7 @@ bool HasDisplayPlatform(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const ProgramOptions options = ParseProgramOptions(argc, argv, false);
+    const ProgramOptions options = ParseProgramOptions(argc, argv, OtherArguments::LeftToToolkit);
     if (const int nExit =
             AnswerProgramOptions(options, "orvex", DESKTOP_USAGE, COrvexApp::Version());
         nExit >= 0)
@@ -59,14 +61,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvex: termination signals not watched: %s\n", std::strerror(error));
 
     COrvexApp app(argc, argv, terminationSignals);
+    // The toolkit has taken its own options out of argv: the rest is this program's, data
+    // files or options it does not know.
+    const ProgramOptions arguments = ParseProgramOptions(argc, argv, OtherArguments::DataFiles);
+    if (const int nExit =
+            AnswerProgramOptions(arguments, "orvex", DESKTOP_USAGE, COrvexApp::Version());
+        nExit >= 0)
+        return nExit;
+    QStringList dataFiles;
+    for (const std::string& strFile : arguments.dataFiles)
+        dataFiles << QString::fromStdString(strFile);
     const std::string strConfig =
         options.strConfig.empty() ? LocateConfigFile() : options.strConfig;
     if (strConfig.empty()) {
-        std::fputs("orvex: no folder for orvexcfg.ini: the program's folder is not writable "
-                   "and neither XDG_CONFIG_HOME nor HOME names another\n",
+        std::fputs("orvex: no folder for orvexcfg.ini: the program's folder is an installed one "
+                   "or not writable, and neither XDG_CONFIG_HOME nor HOME names another\n",
                    stderr);
         return 1;
     }
-    const int nExitCode = app.InitInstance(strConfig) ? app.exec() : 1;
+    // A termination signal during the start ends the program as it ends it later: normally.
+    const int nExitCode = app.InitInstance(strConfig, dataFiles) ? app.exec()
+                          : app.IsTerminating()                  ? 0
+                                                                 : 1;
     return app.ExitInstance(nExitCode);
 }

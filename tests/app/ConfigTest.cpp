@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -173,11 +174,35 @@ TEST_F(ConfigTest, PortSectionsReadWithDefaultsAndWrittenBackNormalised) {
     }
 }
 
-TEST_F(ConfigTest, ConfigFileLivesBesideTheProgramWhenItsFolderIsWritable) {
-    const std::string strExe = m_folder / "bin";
-    ASSERT_EQ(mkdir(strExe.c_str(), 0755), 0);
+// A build or an unpacked copy keeps orvexcfg.ini beside it; an installed program never does,
+// even where it may write (root may write to /usr/bin).
+TEST_F(ConfigTest, ConfigFileLivesBesideTheProgramOnlyForABuildOrAnUnpackedCopy) {
+    const std::string strBuild = m_folder / "build/src/program";
+    // Named like a system folder, but inside a folder of the user's.
+    const std::string strLookalike = m_folder / "usr/bin";
+    std::filesystem::create_directories(strBuild);
+    std::filesystem::create_directories(strLookalike);
     const std::string strXdg = m_folder / "xdg";
-    EXPECT_EQ(LocateConfigFile(strExe, strXdg.c_str(), "/nonexistent"), strExe + "/orvexcfg.ini");
+    const std::string strInXdg = strXdg + "/orvex/orvexcfg.ini";
+    const struct {
+        std::string strExeFolder;
+        std::string strExpected;
+    } cases[] = {
+        {strBuild, strBuild + "/orvexcfg.ini"},
+        {strLookalike, strLookalike + "/orvexcfg.ini"},
+        {"/usr/bin", strInXdg},
+        {"/usr/local/bin", strInXdg},
+        {"/usr", strInXdg},
+        {"/opt/orvex/bin", strInXdg},
+        {"/opt", strInXdg},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocateConfigFile(c.strExeFolder, strXdg.c_str(), "/nonexistent", false),
+                  c.strExpected)
+            << c.strExeFolder;
+    }
+    EXPECT_EQ(LocateConfigFile(strBuild, strXdg.c_str(), "/nonexistent"),
+              strBuild + "/orvexcfg.ini");
     EXPECT_FALSE(Exists(strXdg));
 }
 

@@ -1,5 +1,5 @@
-// The command line both programs share, read strictly by the recorder and leniently by the
-// desktop program, whose toolkit takes options of its own.
+// The command line both programs share, read strictly by the recorder and in two passes by the
+// desktop program: leniently before its toolkit takes options of its own, then for data files.
 #include "app/ProgramOptions.h"
 
 #include <gtest/gtest.h>
@@ -12,40 +12,61 @@ namespace {
 
 struct Case {
     std::vector<const char*> args; // after the program's name
-    bool bStrict;
+    OtherArguments others;
     ProgramOptions expected;
 };
 
 TEST(ProgramOptionsTest, ReadsHelpVersionAndTheConfigurationFile) {
     const std::string strCwd = std::filesystem::current_path();
+    constexpr OtherArguments STRICT = OtherArguments::Refused;
+    constexpr OtherArguments TOOLKIT = OtherArguments::LeftToToolkit;
+    constexpr OtherArguments FILES = OtherArguments::DataFiles;
     const Case cases[] = {
-        {{}, true, {}},
-        {{"--help"}, true, {true, false, "", ""}},
-        {{"--version"}, false, {false, true, "", ""}},
+        {{}, STRICT, {}},
+        {{"--help"}, STRICT, {true, false, "", "", {}}},
+        {{"--version"}, TOOLKIT, {false, true, "", "", {}}},
         {{"--config", "/var/lib/orvex/orvexcfg.ini"},
-         true,
-         {false, false, "/var/lib/orvex/orvexcfg.ini", ""}},
-        {{"--config=/etc/../srv/a.ini"}, true, {false, false, "/srv/a.ini", ""}},
+         STRICT,
+         {false, false, "/var/lib/orvex/orvexcfg.ini", "", {}}},
+        {{"--config=/etc/../srv/a.ini"}, STRICT, {false, false, "/srv/a.ini", "", {}}},
         // A relative name is taken from the current folder.
-        {{"--config", "sub/a.ini"}, true, {false, false, strCwd + "/sub/a.ini", ""}},
-        {{"--config"}, true, {false, false, "", "option '--config' needs a file name"}},
-        {{"--config="}, false, {false, false, "", "option '--config' needs a file name"}},
-        {{"--config", ""}, true, {false, false, "", "option '--config' needs a file name"}},
-        {{"--verbose"}, true, {false, false, "", "unknown option '--verbose'"}},
+        {{"--config", "sub/a.ini"}, STRICT, {false, false, strCwd + "/sub/a.ini", "", {}}},
+        {{"--config"}, STRICT, {false, false, "", "option '--config' needs a file name", {}}},
+        {{"--config="}, TOOLKIT, {false, false, "", "option '--config' needs a file name", {}}},
+        {{"--config", ""}, STRICT, {false, false, "", "option '--config' needs a file name", {}}},
+        {{"--verbose"}, STRICT, {false, false, "", "unknown option '--verbose'", {}}},
         // The desktop program leaves the toolkit's options to it.
-        {{"-platform", "offscreen", "--config", "/a.ini"}, false, {false, false, "/a.ini", ""}},
-        {{"-platform", "offscreen"}, true, {false, false, "", "unknown option '-platform'"}},
+        {{"-platform", "offscreen", "--config", "/a.ini"},
+         TOOLKIT,
+         {false, false, "/a.ini", "", {}}},
+        {{"-platform", "offscreen"}, STRICT, {false, false, "", "unknown option '-platform'", {}}},
+        {{"Hala.dat"}, STRICT, {false, false, "", "unexpected argument 'Hala.dat'", {}}},
+        // What the toolkit left: data files, made absolute, and options this program knows.
+        {{"Hala - We01.dat", "--config", "a.ini", "/d/b.dat"},
+         FILES,
+         {false, false, strCwd + "/a.ini", "", {strCwd + "/Hala - We01.dat", "/d/b.dat"}}},
+        {{"a.dat", "--verbose", "b.dat"},
+         FILES,
+         {false, false, "", "unknown option '--verbose'", {strCwd + "/a.dat"}}},
+        {{"-x"}, FILES, {false, false, "", "unknown option '-x'", {}}},
+        // "--" ends the options; a lone "-" is a name.
+        {{"--", "-x.dat", "--help"},
+         FILES,
+         {false, false, "", "", {strCwd + "/-x.dat", strCwd + "/--help"}}},
+        {{"-"}, FILES, {false, false, "", "", {strCwd + "/-"}}},
+        {{"--"}, STRICT, {false, false, "", "unknown option '--'", {}}},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"orvexd"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(::testing::PrintToString(argv));
         const ProgramOptions options =
-            ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), c.bStrict);
+            ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), c.others);
         EXPECT_EQ(options.bHelp, c.expected.bHelp);
         EXPECT_EQ(options.bVersion, c.expected.bVersion);
         EXPECT_EQ(options.strConfig, c.expected.strConfig);
         EXPECT_EQ(options.strError, c.expected.strError);
+        EXPECT_EQ(options.dataFiles, c.expected.dataFiles);
     }
 }
 

@@ -74,7 +74,7 @@ TEST(ProgramsTest, ConfigOptionWithoutAFileIsRefused) {
 TEST(ProgramsTest, DesktopProgramHelpVersionAndNoDisplay) {
 #ifdef ORVEX_PATH
     CheckRuns({
-        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [--config FILE]\n", ""},
+        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [--config FILE] [--] [DATA_FILE...]\n", ""},
         {ORVEX_PATH, {"--version"}, 0, "orvex " ORVEX_VERSION "\n", ""},
         {ORVEX_PATH,
          {},
@@ -83,6 +83,27 @@ TEST(ProgramsTest, DesktopProgramHelpVersionAndNoDisplay) {
          "orvex: no display to open windows on (DISPLAY and WAYLAND_DISPLAY are not set); run "
          "it in a graphical session, or record without a screen with orvexd\n"},
     });
+#else
+    GTEST_SKIP() << "built without the desktop program";
+#endif
+}
+
+// What the toolkit does not take as its own is a data file or an option the program does not
+// know, which it refuses before it starts.
+TEST(ProgramsTest, DesktopProgramRefusesUnknownOptions) {
+#ifdef ORVEX_PATH
+    CTempFolder folder;
+    for (const char* pszOption : {"--verbose", "-x"}) {
+        const ProgramRun run =
+            RunProgram(ORVEX_PATH, {"orvex", "-platform", "offscreen", "a.dat", pszOption},
+                       {"QT_QPA_PLATFORM", "HOME=" + folder / "home"}, folder.Path());
+        ASSERT_TRUE(WIFEXITED(run.nStatus));
+        EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
+        EXPECT_NE(run.strError.find("orvex: unknown option '" + std::string(pszOption) +
+                                    "'\n\nUsage: orvex [--config FILE] [--] [DATA_FILE...]\n"),
+                  std::string::npos)
+            << run.strError;
+    }
 #else
     GTEST_SKIP() << "built without the desktop program";
 #endif

@@ -619,9 +619,9 @@ TEST_F(FirstPortConfigurationTest, CannotBeCancelledAndProposesWe01ToWe16) {
     EXPECT_EQ(SavedLines(m_config), expected);
 }
 
-TEST_F(FirstPortConfigurationTest, TakesWhatTheDialogHoldsHoweverItEnds) {
-    // The dialog ends without OK, as when the program is made to quit meanwhile: what was
-    // typed but never confirmed is not taken; input names confirmed in their dialog are.
+TEST_F(FirstPortConfigurationTest, TakesNothingWhenTheDialogEndsWithoutOk) {
+    // The dialog ends without OK, as when the program is made to quit meanwhile: nothing is
+    // taken, neither what was typed nor input names confirmed in their own dialog.
     CModalDriver driver;
     driver
         .On<CConfigDlg>([](CConfigDlg* pDlg) {
@@ -633,19 +633,12 @@ TEST_F(FirstPortConfigurationTest, TakesWhatTheDialogHoldsHoweverItEnds) {
             Press(Control<QPushButton>(pNames, 1));
         })
         .On<CConfigDlg>([](CConfigDlg* pDlg) { pDlg->done(QDialog::Rejected); });
-    driver.Run([&] { RunFirstPortConfiguration(m_config, nullptr); });
+    bool bOk = true;
+    driver.Run([&] { bOk = RunFirstPortConfiguration(m_config, nullptr); });
     EXPECT_TRUE(driver.AllStepsRan());
-
-    std::vector<std::string> expected;
-    for (int n = 1; n <= 8; ++n) {
-        std::vector<std::string> inputs = WeNames();
-        if (n == 2)
-            inputs[0] = "Piec";
-        for (const std::string& strLine :
-             PortSection(n, 0, "", inputs, "/dev/ttyS" + std::to_string(n - 1)))
-            expected.push_back(strLine);
-    }
-    EXPECT_EQ(SavedLines(m_config), expected);
+    EXPECT_FALSE(bOk);
+    EXPECT_FALSE(m_config.IsModified());
+    EXPECT_EQ(SavedLines(m_config), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------------------------------

@@ -342,20 +342,24 @@ TEST_F(FirstOptionsTest, ProposesTheFolderInTheHomeFolderAndCannotBeCancelled) {
                                         "LogPeriod=60"}));
 }
 
-TEST_F(FirstOptionsTest, TakesWhatTheDialogHoldsHoweverItEnds) {
-    // Ended without OK (as when the program is made to quit meanwhile): the proposals stand,
-    // not what was typed and never confirmed.
+TEST_F(FirstOptionsTest, TakesNothingWhenTheDialogEndsWithoutOk) {
+    // Ended without OK, as when the program is made to quit meanwhile: neither what was typed
+    // nor the proposals are taken, and no folder is made.
     CModalDriver driver;
     driver.On<COptionsDlg>([&](COptionsDlg* pDlg) {
         Type(Controls(pDlg).pPath, QString::fromStdString(m_folder / "inny"));
         Toggle(Controls(pDlg).pHidePromo);
         pDlg->done(QDialog::Rejected);
     });
-    driver.Run([&] { RunFirstOptions(m_core, nullptr); });
+    bool bOk = true;
+    driver.Run([&] { bOk = RunFirstOptions(m_core, nullptr); });
     EXPECT_TRUE(driver.AllStepsRan());
-    EXPECT_EQ(m_core.GetDataPath(), m_folder / "anna/orvex");
+    EXPECT_FALSE(bOk);
+    EXPECT_EQ(m_core.GetDataPath(), "");
     EXPECT_FALSE(m_core.m_bHidePromo);
-    EXPECT_EQ(m_core.m_config.GetString("GLOBAL", "Path", ""), m_folder / "anna/orvex");
+    EXPECT_FALSE(m_core.m_config.IsModified());
+    EXPECT_FALSE(Exists(m_folder / "anna/orvex"));
+    EXPECT_FALSE(Exists(m_folder / "inny"));
 }
 
 TEST_F(FirstOptionsTest, AFolderThatCannotBeMadeIsReported) {

@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -393,5 +394,108 @@ TEST_P(COrvexAppSignal, EndsTheProgramInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, COrvexAppSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// The first configuration, and each accepted Configuration or Options dialog, reach
+// orvexcfg.ini at once: a crash or a kill later loses none of them.
+TEST(COrvexApp, EachAcceptedSettingsDialogIsWrittenAtOnce) {
+    CTempFolder folder;
+    CHomeFolder home(folder / "anna");
+    const std::string strIni = folder / "orvexcfg.ini";
+    const QString strMissing = QString::fromStdString(folder / "no-such-adapter");
+    CAppUnderTest app;
+    CModalDriver driver;
+    driver.On<COptionsDlg>([](COptionsDlg* pDlg) { Press(Control<QPushButton>(pDlg, 1)); })
+        .On<CConfigDlg>([&](CConfigDlg* pDlg) {
+            Toggle(Control<QCheckBox>(pDlg, IDC_PORT_CHECK_BASE + 4)); // COM3
+            Type(Control<QLineEdit>(pDlg, IDC_PORT_NAME_BASE + 4), "Chłodnia");
+            Type(Control<QComboBox>(pDlg, IDC_PORT_DEVICE_BASE + 2)->lineEdit(), strMissing);
+            Press(Control<QPushButton>(pDlg, 1));
+        })
+        .On<CPromoDlg>([](CPromoDlg* pDlg) { pDlg->accept(); });
+    driver.Run([&] { ASSERT_TRUE(app->InitInstance(strIni)); });
+    ASSERT_TRUE(driver.AllStepsRan());
+    const std::string strFirst = ReadBytes(strIni);
+    EXPECT_NE(strFirst.find("Valid=Ok\r\n"), std::string::npos) << strFirst;
+    EXPECT_NE(strFirst.find("COM3-Name=Ch\xb3odnia\r\n"), std::string::npos);
+
+    CMainFrame& frame = *app->MainFrame();
+    CModalDriver configuration;
+    configuration.On<CConfigDlg>([](CConfigDlg* pDlg) {
+        Type(Control<QLineEdit>(pDlg, IDC_PORT_NAME_BASE + 4), "Hala");
+        Press(Control<QPushButton>(pDlg, 1));
+    });
+    configuration.Run([&] { frame.OnCommand(ID_CONFIGURATION); });
+    ASSERT_TRUE(configuration.AllStepsRan());
+    EXPECT_NE(ReadBytes(strIni).find("COM3-Name=Hala\r\n"), std::string::npos);
+
+    CModalDriver options;
+    options.On<COptionsDlg>([](COptionsDlg* pDlg) {
+        Toggle(Control<QCheckBox>(pDlg, 1257)); // recording on, its period then editable
+        Type(Control<QLineEdit>(pDlg, 1258), "15");
+        Press(Control<QPushButton>(pDlg, 1));
+    });
+    options.Run([&] { frame.OnCommand(ID_OPTIONS); });
+    ASSERT_TRUE(options.AllStepsRan());
+    EXPECT_NE(ReadBytes(strIni).find("LogPeriod=15\r\n"), std::string::npos);
+    app->ExitInstance(0);
+}
+
+// A termination signal while the first start's configuration dialog is open, after its options
+// were accepted: the dialog, which cannot be cancelled, ends, and the program with it, with
+// nothing of the unfinished configuration written.
+TEST(COrvexApp, ATerminationSignalEndsTheFirstStartWithoutWritingIt) {
+    CTempFolder folder;
+    CHomeFolder home(folder / "anna");
+    const std::string strIni = folder / "orvexcfg.ini";
+    {
+        CAppUnderTest app;
+        CModalDriver driver;
+        driver.On<COptionsDlg>([](COptionsDlg* pDlg) { Press(Control<QPushButton>(pDlg, 1)); })
+            .On<CConfigDlg>([](CConfigDlg* pDlg) {
+                Toggle(Control<QCheckBox>(pDlg, IDC_PORT_CHECK_BASE)); // COM1
+                Type(Control<QLineEdit>(pDlg, IDC_PORT_NAME_BASE), "Hala");
+                kill(getpid(), SIGTERM);
+            });
+        bool bStarted = true;
+        driver.Run([&] { bStarted = app->InitInstance(strIni); });
+        EXPECT_TRUE(driver.AllStepsRan());
+        EXPECT_FALSE(bStarted);
+        EXPECT_TRUE(app->IsTerminating());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(app->MainFrame(), nullptr);
+        app->ExitInstance(0);
+    }
+    EXPECT_EQ(ReadBytes(strIni), "");
+    EXPECT_FALSE(Exists(folder / "anna/orvex/raport.log"));
+}
+
+// Data files named on the command line open in graphs, each after its settings dialog, once
+// the start is done; one that cannot be read is reported (in the event log, shown) and the
+// others open.
+TEST(COrvexApp, DataFilesFromTheCommandLineOpenInGraphs) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    std::filesystem::create_directory(folder / "data");
+    const std::string strDat = folder / "data/Hala - We01.dat";
+    WriteBytes(strDat, GraphDatBytes(600, 1781510400, 60));
+    CAppUnderTest app;
+    CModalDriver driver;
+    driver.On<CEventLogDlg>([](CEventLogDlg* pDlg) { pDlg->accept(); })
+        .On<CGraphSettingsDlg>(
+            [](CGraphSettingsDlg* pDlg) { Press(Control<QPushButton>(pDlg, 1)); });
+    bool bStarted = false;
+    driver.Run([&] {
+        bStarted = app->InitInstance(
+            strIni, {QString::fromStdString(folder / "brak.dat"), QString::fromStdString(strDat)});
+    });
+    ASSERT_TRUE(bStarted);
+    EXPECT_TRUE(driver.AllStepsRan());
+    CMainFrame& frame = *app->MainFrame();
+    EXPECT_EQ(Children(frame).size(), 2u);
+    auto* pGraph = dynamic_cast<CGraphChildFrame*>(frame.ActiveChild());
+    ASSERT_NE(pGraph, nullptr);
+    EXPECT_EQ(pGraph->windowTitle(), "Hala - We01.dat");
+    app->ExitInstance(0);
+}
 
 } // namespace
