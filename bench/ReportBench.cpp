@@ -1,13 +1,14 @@
 // The report window on a .dat file of 1,000,000 records: the time from opening it until its
 // first rows are painted and the memory that takes above the program without it
-// ("peak_rss_above_base"), scrolling to the last row, and exporting every row. Runs the
-// widgets offscreen.
+// ("peak_rss_above_base"), scrolling to the last row, and exporting every row (the work of
+// the export's thread; wanted: 0.5 s or less). Runs the widgets offscreen.
 #include "BenchSupport.h"
 #include "DatBytes.h"
 #include "RecordingContextFake.h"
 #include "TestFiles.h"
 #include "data/DatRecord.h"
 #include "report/ReportChildFrame.h"
+#include "report/ReportDoc.h"
 #include "report/ReportExport.h"
 #include "report/ReportModel.h"
 
@@ -121,23 +122,14 @@ void BM_ReportExportAll1M(benchmark::State& state) {
     BenchApp();
     CRecordingContextFake context;
     std::unique_ptr<Window> pWindow = OpenReport(context, File().Path());
-    const CReportModel& model = *pWindow->pFrame->View()->Model();
+    const CReportDoc& document = *pWindow->pFrame->Document();
     const ExportTarget target{File().Folder() + "/eksport.txt", '\t', true};
+    // What the export's own thread runs, from the rows to the renamed file.
     for (auto _ : state) {
-        int nNext = 0;
-        const int nError = WriteReportExport(
-            target,
-            [&](int& nRow) {
-                if (nNext >= model.rowCount())
-                    return false;
-                nRow = nNext++;
-                return true;
-            },
-            [&model](int nRow, int nColumn) { return model.CellText(nRow, nColumn); });
-        if (nError != 0)
+        if (WriteReportExport(target, document.Table(), document.Rows()) != 0)
             state.SkipWithError("the export failed");
     }
-    state.counters["rows"] = model.rowCount();
+    state.counters["rows"] = static_cast<double>(document.Rows().size());
 }
 BENCHMARK(BM_ReportExportAll1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -6,7 +6,6 @@
 #include "ui/Commands.h"
 #include "ui/PrintSetup.h"
 
-#include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -43,16 +42,9 @@ CGraphDoc* CGraphChildFrame::Document() const {
     return static_cast<CGraphDoc*>(GetDocument());
 }
 
-void CGraphChildFrame::showEvent(QShowEvent* pEvent) {
-    if (!m_bSizeKnown) {
-        if (const QMdiArea* pArea = mdiArea()) {
-            const QSize area = pArea->viewport()->size();
-            resize(static_cast<int>(area.width() * INITIAL_SHARE),
-                   static_cast<int>(area.height() * INITIAL_SHARE));
-        }
-        m_bSizeKnown = true;
-    }
-    CChildFrame::showEvent(pEvent);
+QSize CGraphChildFrame::InitialSize(const QSize& available) const {
+    return QSize(static_cast<int>(available.width() * INITIAL_SHARE),
+                 static_cast<int>(available.height() * INITIAL_SHARE));
 }
 
 bool CGraphChildFrame::HandlesCommand(int nId) const {

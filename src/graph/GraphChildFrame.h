@@ -44,9 +44,8 @@ public:
 
     bool HandlesCommand(int nId) const override;
     void OnCommand(int nId) override;
-
-protected:
-    void showEvent(QShowEvent* pEvent) override;
+    // Four fifths of the visible area across and down.
+    QSize InitialSize(const QSize& available) const override;
 
 private:
     CGraphChildFrame(CGraphDoc* pDocument, const Services& services);
@@ -54,7 +53,6 @@ private:
     CGraphView* m_pView = nullptr;
     CPrintSetup* m_pPrintSetup = nullptr;
     std::unique_ptr<QPrinter> m_pOwnPrinter;
-    bool m_bSizeKnown = false;
 };
 
 // The print dialog and printing, or the preview, of the window's graph on one page.

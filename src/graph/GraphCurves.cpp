@@ -18,6 +18,17 @@ int ModeOf(std::uint8_t flags) {
     return ((flags & REC_MODE_RNG) ? 1 : 0) | ((flags & REC_MODE_AVG) ? 2 : 0);
 }
 
+// Curve values are counted in these parts of their axis's tenth: pressures in thousandths of
+// a hectopascal, whatever decimals a record stores them with, so that records of any decimal
+// code land where their reading lies.
+constexpr std::int64_t VALUE_PARTS[GQ_COUNT] = {1, 1, 100};
+
+// A stored pressure in thousandths of a hectopascal, by the record's decimal code.
+std::int64_t PressureParts(std::uint8_t flags, std::int16_t nValue) {
+    constexpr std::int64_t SCALE[] = {1000, 100, 10, 1}; // by the number of decimals
+    return nValue * SCALE[DatPressureDecimals(flags)];
+}
+
 struct Point {
     double x, y;
 };
@@ -63,13 +74,15 @@ public:
         // Every value within an axis's limits is placed once, not once per record.
         for (int q = 0; q < GQ_COUNT; ++q) {
             const GraphAxisBlock& axis = m_layout.axes[q];
-            const std::int64_t extent = std::int64_t{axis.nMax} - axis.nMin;
+            m_nLow[q] = axis.nMin * VALUE_PARTS[q];
+            m_nHigh[q] = axis.nMax * VALUE_PARTS[q];
+            const std::int64_t extent = m_nHigh[q] - m_nLow[q];
             if (!axis.bShown || extent <= 0 || extent > MAX_TABLE)
                 continue;
             m_y[q].resize(static_cast<std::size_t>(extent) + 1);
-            for (std::int64_t v = axis.nMin; v <= axis.nMax; ++v)
-                m_y[q][static_cast<std::size_t>(v - axis.nMin)] =
-                    GraphValueY(m_layout, static_cast<GraphQuantity>(q), v);
+            for (std::int64_t v = m_nLow[q]; v <= m_nHigh[q]; ++v)
+                m_y[q][static_cast<std::size_t>(v - m_nLow[q])] =
+                    GraphValueY(m_layout, static_cast<GraphQuantity>(q), v, VALUE_PARTS[q]);
         }
     }
 
@@ -93,14 +106,14 @@ public:
     bool TakeCut() { return std::exchange(m_bCut, false); }
 
     bool InLimits(GraphQuantity q, std::int64_t v) const {
-        return v >= m_layout.axes[q].nMin && v <= m_layout.axes[q].nMax;
+        return v >= m_nLow[q] && v <= m_nHigh[q];
     }
 
     // The y of a value within its axis's limits.
     int LimitedY(GraphQuantity q, std::int64_t v) const {
         if (!m_y[q].empty())
-            return m_y[q][static_cast<std::size_t>(v - m_layout.axes[q].nMin)];
-        return GraphValueY(m_layout, q, v);
+            return m_y[q][static_cast<std::size_t>(v - m_nLow[q])];
+        return GraphValueY(m_layout, q, v, VALUE_PARTS[q]);
     }
 
 private:
@@ -110,11 +123,10 @@ private:
 
     // Exact positions, rounded only once cut, so that a cut line keeps its slope.
     double ValueY(GraphQuantity q, std::int64_t v) const {
-        const GraphAxisBlock& axis = m_layout.axes[q];
-        if (v >= axis.nMin && v <= axis.nMax)
+        if (InLimits(q, v))
             return LimitedY(q, v);
-        return m_layout.yb + static_cast<double>(m_layout.H) * static_cast<double>(v - axis.nMin) /
-                                 static_cast<double>(std::int64_t{axis.nMax} - axis.nMin);
+        return m_layout.yb + static_cast<double>(m_layout.H) * static_cast<double>(v - m_nLow[q]) /
+                                 static_cast<double>(m_nHigh[q] - m_nLow[q]);
     }
 
     // Larger extents (hand-edited limits) are placed value by value.
@@ -122,7 +134,9 @@ private:
 
     const GraphLayout& m_layout;
     Out& m_out;
-    std::vector<int> m_y[GQ_COUNT]; // y of every value within the limits, by value - min
+    std::int64_t m_nLow[GQ_COUNT]; // the axes' limits in value parts
+    std::int64_t m_nHigh[GQ_COUNT];
+    std::vector<int> m_y[GQ_COUNT]; // y of every value within the limits, by value - low
     bool m_bCut = false;
 };
 
@@ -150,14 +164,27 @@ struct TraceValue {
     std::int64_t v;
 };
 
-// Which quantities draw lines: shown, with an axis that has extent.
+// Which quantities draw lines, one flag each.
 struct DrawnQuantities {
     bool drawn[GQ_COUNT];
 
+    // Shown, with an axis that has extent.
     DrawnQuantities(const GraphSettings& settings, const GraphLayout& l) {
         for (int q = 0; q < GQ_COUNT; ++q)
             drawn[q] =
                 settings.IsShown(static_cast<GraphQuantity>(q)) && l.axes[q].nMax > l.axes[q].nMin;
+    }
+
+    // Those of these that record r holds a valid reading of, read as a record of the kind
+    // bPressure says: a reading the probe flagged invalid ("błąd" in the report) breaks its
+    // curve as an absent record does, and a record of the other kind holds none.
+    DrawnQuantities ValidIn(const DatRecord& r, bool bPressure) const {
+        DrawnQuantities valid = *this;
+        const bool bKind = ((r.flags & REC_PRESSURE) != 0) == bPressure;
+        valid.drawn[GQ_PRESSURE] &= bKind && bPressure && (r.flags & REC_P_VALID);
+        valid.drawn[GQ_HUMIDITY] &= bKind && !bPressure && (r.flags & REC_RH_VALID);
+        valid.drawn[GQ_TEMPERATURE] &= bKind && !bPressure && (r.flags & REC_T_VALID);
+        return valid;
     }
 };
 
@@ -180,7 +207,7 @@ inline int RecordTraces(const DatRecord& r, int nMode, bool bPressure,
         }
     };
     if (bPressure) {
-        quantity(GQ_PRESSURE, r.value1, r.value2);
+        quantity(GQ_PRESSURE, PressureParts(r.flags, r.value1), PressureParts(r.flags, r.value2));
     } else {
         quantity(GQ_HUMIDITY, r.value3, r.value4);
         quantity(GQ_TEMPERATURE, r.value1, r.value2);
@@ -247,16 +274,19 @@ private:
         m_lastT2 = t2;
         m_lastX2 = x2;
         const bool bPressure = r1.flags & REC_PRESSURE;
+        // A quantity is drawn between two valid readings of it.
+        const DrawnQuantities drawn = m_drawn.ValidIn(r1, bPressure).ValidIn(r2, bPressure);
         TraceValue a[6];
         TraceValue b[6];
-        const int n = RecordTraces(r1, nMode, bPressure, m_drawn, a);
-        RecordTraces(r2, nMode, bPressure, m_drawn, b);
+        const int n = RecordTraces(r1, nMode, bPressure, drawn, a);
+        RecordTraces(r2, nMode, bPressure, drawn, b);
         m_sink.TakeCut();
         for (int k = 0; k < n; ++k)
             m_sink.Add(a[k].q, a[k].nTrace, x1, x2, a[k].v, b[k].v);
-        // Every line whole and inside, and record i + 1 of the same kind (a stretch from it
-        // draws what its own kind draws): the runs end at record i + 1's points.
-        const bool bSameKind = ((r1.flags ^ r2.flags) & REC_PRESSURE) == 0;
+        // Every line whole and inside, and record i + 1 of the same kind and validity (a
+        // stretch from it draws what its own readings draw): the runs end at record i + 1's
+        // points.
+        const bool bSameKind = ((r1.flags ^ r2.flags) & KIND) == 0;
         if (n > 0 && !m_sink.TakeCut() && bSameKind && t2 <= m_l.to && t1 >= m_l.from)
             m_nJoinedRecord = i + 1;
         return true;
@@ -281,11 +311,11 @@ private:
             return i;
         const int nColumn = Column(first.time);
         const std::int64_t tNext = NextColumnTime(first.time, nColumn);
-        constexpr std::uint8_t KIND = REC_PRESENT | REC_MODE_RNG | REC_MODE_AVG | REC_PRESSURE;
         const int nMode = ModeOf(first.flags);
         const bool bPressure = first.flags & REC_PRESSURE;
+        const DrawnQuantities drawn = m_drawn.ValidIn(first, bPressure);
         TraceValue values[6];
-        const int n = RecordTraces(first, nMode, bPressure, m_drawn, values);
+        const int n = RecordTraces(first, nMode, bPressure, drawn, values);
         struct Extremes {
             std::int64_t low, high, last;
             int nLow, nHigh;
@@ -300,7 +330,7 @@ private:
                 if (r.time <= previous || r.time >= tNext ||
                     (r.flags & KIND) != (first.flags & KIND))
                     break;
-                RecordTraces(r, nMode, bPressure, m_drawn, values);
+                RecordTraces(r, nMode, bPressure, drawn, values);
                 if (bCheck) {
                     bool bInside = true;
                     for (int k = 0; k < n; ++k)
@@ -379,6 +409,12 @@ private:
     const DrawnQuantities m_drawn;
     Out& m_out;
     CLineSink<Out> m_sink;
+    // What a stretch of records keeps alike: presence, mode, kind and which readings are
+    // valid (for a pressure record bit 2 is a decimal code, which only splits stretches
+    // where the code changes).
+    static constexpr std::uint8_t KIND =
+        REC_PRESENT | REC_RH_VALID | REC_T_VALID | REC_MODE_RNG | REC_MODE_AVG | REC_PRESSURE;
+
     const GraphDeviceMap* m_pMap;
     std::int64_t m_lastEnd = 0;
     std::int64_t m_lastT2 = -1;

@@ -3,8 +3,10 @@
 // drawing rules of the graph: records in time order each with its successor, a pair that does
 // not move forward from the last drawn end is left out (so a repeated instant is entered
 // through its first record and left through its last), absent records and changes of the
-// logging mode break the curve, range records give two lines (first and second value) and
-// average records three (first, first plus second, first minus second).
+// logging mode break the curve, and so does a reading the probe flagged invalid (that
+// quantity's curve only), range records give two lines (first and second value) and average
+// records three (first, first plus second, first minus second). Pressures are placed by their
+// record's decimal code (a stored 10132 is 10.132 hPa with three decimals, 1013.2 with one).
 //
 // Threads: any; nothing is kept between calls.
 

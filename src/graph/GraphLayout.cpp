@@ -135,10 +135,10 @@ GraphLayout ComputeGraphLayout(int nRight, int nTop, const GraphTextExtents& e,
     return l;
 }
 
-int GraphValueY(const GraphLayout& l, GraphQuantity q, std::int64_t v) {
+int GraphValueY(const GraphLayout& l, GraphQuantity q, std::int64_t v, std::int64_t nParts) {
     const GraphAxisBlock& axis = l.axes[q];
-    return GraphClampToInt(l.yb +
-                           MulDivRound(l.H, v - axis.nMin, std::int64_t{axis.nMax} - axis.nMin));
+    return GraphClampToInt(l.yb + MulDivRound(l.H, v - axis.nMin * nParts,
+                                              (std::int64_t{axis.nMax} - axis.nMin) * nParts));
 }
 
 std::vector<GraphTick> GraphValueTicks(const GraphLayout& l, GraphQuantity q) {
@@ -151,7 +151,7 @@ std::vector<GraphTick> GraphValueTicks(const GraphLayout& l, GraphQuantity q) {
                                      : CeilMultiple(axis.nMin, step);
     return TickSequence(
         c, step, l.yb, l.yt, [&](std::int64_t v) { return GraphValueY(l, q, v); },
-        [q](std::int64_t v) { return GraphValueLabel(q, v); });
+        [q, step](std::int64_t v) { return GraphValueLabel(q, v, step); });
 }
 
 std::vector<GraphTick> GraphTimeTicks(const GraphLayout& l, int nRecordCount) {
@@ -168,9 +168,9 @@ const char* GraphAxisTitle(GraphQuantity q) {
     return q == GQ_HUMIDITY ? "rh [%]" : q == GQ_TEMPERATURE ? "t [°C]" : "P [hPa]";
 }
 
-std::string GraphValueLabel(GraphQuantity q, std::int64_t c) {
+std::string GraphValueLabel(GraphQuantity q, std::int64_t c, std::int64_t step) {
     char szText[32];
-    if (q == GQ_PRESSURE) {
+    if (q == GQ_PRESSURE && c % 10 == 0 && step % 10 == 0) {
         std::snprintf(szText, sizeof szText, "%d", static_cast<int>(c / 10));
     } else {
         const std::int64_t a = c < 0 ? -c : c;

@@ -88,9 +88,11 @@ inline int GraphClampToInt(std::int64_t v) {
                                                 : v);
 }
 
-// The y of value v on axis q, and the x of time t. An axis without extent (equal limits)
-// maps everything to yb, a window without extent to x0.
-int GraphValueY(const GraphLayout& layout, GraphQuantity q, std::int64_t v);
+// The y of value v on axis q, v counted in nParts parts of the axis's tenth (a pressure of
+// 1013.25 hPa is 1013250 parts of 100), and the x of time t. An axis without extent (equal
+// limits) maps everything to yb, a window without extent to x0.
+int GraphValueY(const GraphLayout& layout, GraphQuantity q, std::int64_t v,
+                std::int64_t nParts = 1);
 inline int GraphTimeX(const GraphLayout& layout, std::int64_t t) {
     return GraphClampToInt(layout.x0 + MulDivRound(layout.W, t - layout.from, layout.span));
 }
@@ -113,9 +115,10 @@ std::vector<GraphTick> GraphTimeTicks(const GraphLayout& layout, int nRecordCoun
 
 // "rh [%]", "t [°C]" or "P [hPa]".
 const char* GraphAxisTitle(GraphQuantity q);
-// A value label: one decimal for humidity and temperature ("-0.5"), whole hectopascals for
-// pressure (truncated).
-std::string GraphValueLabel(GraphQuantity q, std::int64_t c);
+// A value label: one decimal for humidity and temperature ("-0.5"); for pressure whole
+// hectopascals ("1019") on an axis whose ticks all fall on whole ones (step and first tick
+// multiples of ten tenths), otherwise one decimal ("1018.5"), so that no two labels read alike.
+std::string GraphValueLabel(GraphQuantity q, std::int64_t c, std::int64_t step);
 // A time label in local time, with seconds when the step is below a minute.
 std::string GraphTimeLabel(std::int64_t t, std::int64_t timeStep);
 // The caption above the plot: "title  (od from do to)" in local time.

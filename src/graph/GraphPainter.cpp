@@ -8,6 +8,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int UNITS_PER_INCH = 2540;
@@ -30,6 +32,20 @@ QBrush DottedBrush(Qt::Orientation orientation) {
 
 QPen OnePixelPen(const QColor& color) {
     return QPen(color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+}
+
+// Widths on paper, in 0.01 mm: curves that can be told apart at arm's length, axes that are
+// plainly there, and a grid that stays behind the curves.
+constexpr int PRINTED_CURVE_WIDTH = 25;
+constexpr int PRINTED_AXIS_WIDTH = 10;
+constexpr int PRINTED_GRID_WIDTH = 15;
+// The printed grid: a dot as long as the line is wide, then a gap four times as long, in a
+// light grey.
+const QColor PRINTED_GRID_COLOR(160, 160, 160);
+constexpr qreal PRINTED_GRID_GAP = 4;
+
+int PixelsOf(int nUnits, int nDpi) {
+    return std::max(1, static_cast<int>(MulDivRound(nUnits, nDpi, UNITS_PER_INCH)));
 }
 
 } // namespace
@@ -81,27 +97,46 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     return m_layout;
 }
 
-void CGraphPainter::Draw(QPainter& painter, const QString& strTitle) const {
+CGraphPainter::Pens CGraphPainter::PensFor(bool bPrinted) const {
+    Pens pens;
+    pens.bPrinted = bPrinted;
+    pens.axis = OnePixelPen(Qt::black);
+    if (!bPrinted)
+        return pens;
+    const int nDpi = m_key.area.nDpiX;
+    pens.nCurveWidth = PixelsOf(PRINTED_CURVE_WIDTH, nDpi);
+    pens.axis.setWidth(PixelsOf(PRINTED_AXIS_WIDTH, nDpi));
+    pens.grid = QPen(PRINTED_GRID_COLOR, PixelsOf(PRINTED_GRID_WIDTH, nDpi), Qt::CustomDashLine,
+                     Qt::FlatCap);
+    pens.grid.setDashPattern({1, PRINTED_GRID_GAP});
+    return pens;
+}
+
+void CGraphPainter::Draw(QPainter& painter, const QString& strTitle, bool bPrinted) const {
     if (!m_bPrepared)
         return;
     const GraphLayout& l = m_layout;
     const GraphTextExtents& e = m_extents;
+    const Pens pens = PensFor(bPrinted);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(m_font);
-    painter.setPen(OnePixelPen(Qt::black));
+    painter.setPen(pens.axis);
     for (int q = 0; q < GQ_COUNT; ++q)
         if (l.axes[q].bShown)
-            DrawValueAxis(painter, static_cast<GraphQuantity>(q));
+            DrawValueAxis(painter, static_cast<GraphQuantity>(q), pens);
     DrawTextBox(painter, l.x0, l.yt + e.hh / 2, l.xr, l.yt + 3 * e.hh / 2, Qt::AlignCenter,
                 QString::fromStdString(GraphCaption(strTitle.toStdString(), l.from, l.to)));
     Line(painter, l.x0, l.yb, l.x0, l.yt);
     Line(painter, l.xr, l.yb, l.xr, l.yt);
-    DrawTimeAxis(painter);
+    DrawTimeAxis(painter, pens);
     Line(painter, l.x0, l.yb, l.xr, l.yb);
     Line(painter, l.x0, l.yt, l.xr, l.yt);
-    if (m_table.GetCount() > 1 && l.W > 0)
-        DrawLines(painter, m_lines);
+    if (m_table.GetCount() > 1 && l.W > 0) {
+        // Wide printed curves are drawn smooth: their jagged edges would show on paper.
+        painter.setRenderHint(QPainter::Antialiasing, bPrinted);
+        DrawLines(painter, m_lines, pens.nCurveWidth);
+    }
     painter.restore();
 }
 
@@ -110,7 +145,7 @@ void CGraphPainter::DrawCurves(QPainter& painter, const std::vector<GraphRun>& r
     AddRunLines(runs, lines);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawLines(painter, lines);
+    DrawLines(painter, lines, 1);
     painter.restore();
 }
 
@@ -126,17 +161,20 @@ void CGraphPainter::AddRunLines(const std::vector<GraphRun>& runs, QList<QLine> 
 
 // Each line drawn on its own, as every record's line would be: a line's pixels then depend
 // on its two ends only, which is what lets the envelope stand for the lines it replaces.
-void CGraphPainter::DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT]) const {
+void CGraphPainter::DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT],
+                              int nWidth) const {
     painter.setClipRect(PlotRect());
     for (int q = 0; q < GQ_COUNT; ++q) {
-        const auto quantity = static_cast<GraphQuantity>(q);
-        painter.setPen(OnePixelPen(ColorFromColorRef(m_key.settings.Color(quantity))));
+        const QColor color = ColorFromColorRef(m_key.settings.Color(static_cast<GraphQuantity>(q)));
+        painter.setPen(nWidth == 1
+                           ? OnePixelPen(color)
+                           : QPen(color, nWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawLines(lines[q]);
     }
     painter.setClipping(false);
 }
 
-void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q) const {
+void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q, const Pens& pens) const {
     const GraphLayout& l = m_layout;
     const GraphAxisBlock& axis = l.axes[q];
     const int hh = m_extents.hh;
@@ -147,7 +185,7 @@ void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q) const {
     for (const GraphTick& tick : GraphValueTicks(l, q)) {
         Line(painter, axis.nTickStart, tick.nPos, axis.nAxis, tick.nPos);
         if (tick.bGrid)
-            DrawGridLine(painter, Qt::Horizontal, m_map.Y(tick.nPos));
+            DrawGridLine(painter, Qt::Horizontal, m_map.Y(tick.nPos), pens);
         const int nHalf = m_extents.hd / 2;
         DrawTextBox(painter, axis.nStart, tick.nPos - nHalf, axis.nLabelEnd, tick.nPos + nHalf,
                     Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(tick.strLabel));
@@ -155,25 +193,36 @@ void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q) const {
     Line(painter, axis.nAxis, l.yb, axis.nAxis, l.yt);
 }
 
-void CGraphPainter::DrawTimeAxis(QPainter& painter) const {
+void CGraphPainter::DrawTimeAxis(QPainter& painter, const Pens& pens) const {
     const GraphLayout& l = m_layout;
     const int nHalfWidth = m_extents.wTime / 2;
     for (const GraphTick& tick : GraphTimeTicks(l, m_table.GetCount())) {
         Line(painter, tick.nPos, l.yb - l.g, tick.nPos, l.yb);
         if (tick.bGrid)
-            DrawGridLine(painter, Qt::Vertical, m_map.X(tick.nPos));
+            DrawGridLine(painter, Qt::Vertical, m_map.X(tick.nPos), pens);
         DrawTextBox(painter, tick.nPos - nHalfWidth, l.yb - 2 * l.g - 2 * m_extents.hTime,
                     tick.nPos + nHalfWidth, l.yb - 2 * l.g, Qt::AlignCenter,
                     QString::fromStdString(tick.strLabel));
     }
 }
 
-// A dotted line across the plot at device row or column nAt: one pixel in every five from
-// the plot's left (or bottom) edge on, the last cut at the other edge. Filled with a dotted
-// pattern whose origin is that edge, rather than dot by dot.
-void CGraphPainter::DrawGridLine(QPainter& painter, Qt::Orientation orientation, int nAt) const {
+// A dotted line across the plot at device row or column nAt: on the screen one pixel in every
+// five from the plot's left (or bottom) edge on, the last cut at the other edge, filled with a
+// dotted pattern whose origin is that edge, rather than dot by dot; on paper the grid's pen.
+void CGraphPainter::DrawGridLine(QPainter& painter, Qt::Orientation orientation, int nAt,
+                                 const Pens& pens) const {
     static const QBrush s_dots[2] = {DottedBrush(Qt::Horizontal), DottedBrush(Qt::Vertical)};
     const QRect plot = PlotRect();
+    if (pens.bPrinted) {
+        const QPen previous = painter.pen();
+        painter.setPen(pens.grid);
+        if (orientation == Qt::Horizontal)
+            painter.drawLine(plot.left(), nAt, plot.right(), nAt);
+        else
+            painter.drawLine(nAt, plot.bottom(), nAt, plot.top());
+        painter.setPen(previous);
+        return;
+    }
     if (orientation == Qt::Horizontal) {
         painter.setBrushOrigin(plot.left(), 0);
         painter.fillRect(QRect(plot.left(), nAt, plot.width(), 1), s_dots[0]);

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QLine>
 #include <QList>
+#include <QPen>
 #include <QString>
 
 #include <vector>
@@ -47,8 +48,10 @@ public:
     const GraphLayout& Prepare(QPaintDevice& device, const GraphArea& area,
                                const GraphSettings& settings, std::int64_t from, std::int64_t to);
 
-    // Draws what the last Prepare laid out, captioned with strTitle.
-    void Draw(QPainter& painter, const QString& strTitle) const;
+    // Draws what the last Prepare laid out, captioned with strTitle. On the screen every line
+    // is one pixel wide; on paper (bPrinted) a pixel of a printer is too thin to see, so the
+    // curves are drawn 0.25 mm wide, the axes 0.1 mm and the grid in light grey dots.
+    void Draw(QPainter& painter, const QString& strTitle, bool bPrinted = false) const;
 
     const GraphLayout& Layout() const { return m_layout; }
     // Counts the layouts made: a drawing kept from an earlier one is out of date when it
@@ -71,16 +74,26 @@ private:
         bool operator==(const Key&) const = default;
     };
 
-    void DrawValueAxis(QPainter& painter, GraphQuantity q) const;
-    void DrawTimeAxis(QPainter& painter) const;
-    void DrawGridLine(QPainter& painter, Qt::Orientation orientation, int nAt) const;
+    // The pens of a drawing: on the screen one pixel wide, on paper of physical widths.
+    struct Pens {
+        bool bPrinted = false;
+        int nCurveWidth = 1;
+        QPen axis;
+        QPen grid; // on paper only: the screen's grid is a pattern of single pixels
+    };
+    Pens PensFor(bool bPrinted) const;
+
+    void DrawValueAxis(QPainter& painter, GraphQuantity q, const Pens& pens) const;
+    void DrawTimeAxis(QPainter& painter, const Pens& pens) const;
+    void DrawGridLine(QPainter& painter, Qt::Orientation orientation, int nAt,
+                      const Pens& pens) const;
     // A text in the box of layout units left, bottom, right, top, aligned as flags say.
     void DrawTextBox(QPainter& painter, int nLeft, int nBottom, int nRight, int nTop, int nFlags,
                      const QString& strText) const;
     void Line(QPainter& painter, int x1, int y1, int x2, int y2) const;
     QRect PlotRect() const;
     static void AddRunLines(const std::vector<GraphRun>& runs, QList<QLine> lines[GQ_COUNT]);
-    void DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT]) const;
+    void DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT], int nWidth) const;
 
     const CDatTable& m_table;
     QFont m_font;

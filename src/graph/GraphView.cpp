@@ -3,6 +3,7 @@
 #include "graph/GraphDoc.h"
 #include "graph/GraphSettingsDlg.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -205,6 +207,20 @@ void CGraphView::keyPressEvent(QKeyEvent* pEvent) {
     ScrollBy(request);
 }
 
+// The graph scrolls only sideways: the wheel turned over it moves the window as over the bar.
+void CGraphView::wheelEvent(QWheelEvent* pEvent) {
+    const QPoint angle = pEvent->angleDelta();
+    const QPoint pixels = pEvent->pixelDelta();
+    const bool bVertical = std::abs(angle.y()) > std::abs(angle.x());
+    // The bar takes a turn across itself only without a sideways part.
+    QWheelEvent onBar(pEvent->position(), pEvent->globalPosition(),
+                      bVertical ? QPoint(0, pixels.y()) : pixels,
+                      bVertical ? QPoint(0, angle.y()) : angle, pEvent->buttons(),
+                      pEvent->modifiers(), pEvent->phase(), pEvent->inverted(), pEvent->source());
+    QCoreApplication::sendEvent(horizontalScrollBar(), &onBar);
+    pEvent->setAccepted(onBar.isAccepted());
+}
+
 bool CGraphView::PrintPage(QPrinter& printer) {
     const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
     const GraphArea area{printable.width(), printable.height(), printer.logicalDpiX(),
@@ -217,6 +233,6 @@ bool CGraphView::PrintPage(QPrinter& printer) {
     QPainter painter(&printer);
     if (!painter.isActive())
         return false;
-    pagePainter.Draw(painter, m_document.GetTitle());
+    pagePainter.Draw(painter, m_document.GetTitle(), true);
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The view of a graph window: the graph of its document drawn to the window's size, the
-// horizontal scroll bar and the keys that page a window of fixed length through the file in
-// the paged modes (Page Up/Down, Left/Right, Home, End), the settings dialog, and one-page
-// printing of what it shows.
+// horizontal scroll bar, the mouse wheel (over the plot as over the bar) and the keys that
+// page a window of fixed length through the file in the paged modes (Page Up/Down,
+// Left/Right, Home, End), the settings dialog, and one-page printing of what it shows.
 //
 // User-interface thread only.
 
@@ -52,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void wheelEvent(QWheelEvent* pEvent) override;
 
 private:
     GraphArea ScreenArea() const;

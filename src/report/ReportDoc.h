@@ -14,6 +14,8 @@ public:
                         const std::function<void()>& fnShowLog) override;
 
     int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // The record of each row, by its index in the table.
+    const std::vector<int>& Rows() const { return m_rows; }
     const DatRecord& RowRecord(int nRow) const { return Table().GetRecord(m_rows[nRow]); }
 
 private:

@@ -2,13 +2,19 @@
 // Writing a report to a text file: the rules that turn the name the user entered and the
 // filter chosen into the file's path, field separator and decimal mark, and the writing of
 // the header line and the rows in code page 1250 with CR LF line ends. The file is written
-// beside its final name and renamed into place, so a failed export never leaves half a file
-// where an old one was.
+// beside its final name and renamed into place, so a failed or cancelled export never leaves
+// half a file where an old one was.
 //
 // No Qt here: part of orvexcore.
 
-#include <functional>
+#include "data/DatRecord.h"
+
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+class CDatTable;
 
 // The filters of the save dialog, in order.
 enum ReportFilter { FILTER_TXT, FILTER_CSV, FILTER_ALL };
@@ -31,14 +37,46 @@ ExportTarget MakeExportTarget(const std::string& strEntered, ReportFilter filter
 // point.
 char ListSeparatorFor(char cDecimal);
 
-// Writes the header line and then, for each row number fnNextRow gives (false when there is
-// none left), the nine texts that fnCell gives, joined by the field separator, each line ended
-// with CR LF, the texts in code page 1250. Returns 0, or the errno value of the failure (the
-// old file, if any, is then unchanged).
-using ReportRowSource = std::function<bool(int& nRow)>;
-using ReportCellSource = std::function<std::string(int nRow, int nColumn)>;
-int WriteReportExport(const ExportTarget& target, const ReportRowSource& fnNextRow,
-                      const ReportCellSource& fnCell);
+// The line of a record as an export writes it, without its line end: the nine texts of its
+// report row (ReportCellText) joined by the field separator, the value texts with a decimal
+// comma when asked, in code page 1250 as the file holds them or in UTF-8 (for the clipboard).
+// Made without a text per cell, and with the C library's local time taken once an hour of
+// records rather than once a row, so that a million rows take a fraction of a second.
+class CReportLineWriter {
+public:
+    CReportLineWriter(char cFieldSeparator, bool bDecimalComma, bool bCodePage1250);
+
+    void Append(std::string& out, const DatRecord& record);
+
+private:
+    // Writes the 19 characters of "2026.12.15 08:04:00"; false when t has no local time.
+    bool LocalTimeText(std::int64_t t, char* pOut);
+    void AppendValue(std::string& out, std::int32_t nValue, int nDecimals);
+
+    char m_cSeparator;
+    char m_cDecimal;
+    const char* m_pszBadValue;
+    // The hour of UTC times [m_hourStart, m_hourStart + 3600) last looked at, and whether its
+    // offset from UTC is one (m_nOffset) or the library is asked row by row.
+    std::int64_t m_hourStart = INT64_MIN;
+    std::int64_t m_nOffset = 0;
+    bool m_bHourKnown = false;
+};
+
+// How far an export has got, and the request to stop it: the thread that exports writes the
+// count and reads the request; the window that shows it reads the count and makes the request.
+struct ReportExportProgress {
+    std::atomic<int> nRows{0};
+    std::atomic<bool> bCancel{false};
+};
+
+// Writes the header line and then the line of each record of the table whose index is in
+// records, in that order, each line ended with CR LF, in code page 1250. Returns 0, ECANCELED
+// when pProgress asked it to stop, or the errno value of the failure; on anything but 0 the
+// old file, if any, is unchanged and no other file is left behind. Any thread; the table must
+// not change meanwhile.
+int WriteReportExport(const ExportTarget& target, const CDatTable& table,
+                      const std::vector<int>& records, ReportExportProgress* pProgress = nullptr);
 
 // The event-log warning of an export file that cannot be written, and the message box's text.
 inline constexpr const char* EXPORT_MSG_OPEN_FAILED_LOG = "Błąd otwarcia pliku do zapisu: %s";

@@ -24,6 +24,8 @@ constexpr CommandInfo COMMANDS[] = {
     {ID_FILE_PRINT_PREVIEW, "&Podgląd wydruku", "Podgląd wydruku"},
     {ID_FILE_PRINT_SETUP, "&Ustawienia wydruku...", "Ustawienia drukarki"},
     {ID_APP_EXIT, "&Wyjście", "Zakończenie pracy programu"},
+    {ID_WINDOW_CASCADE, "&Kaskada", "Ułożenie okien kaskadowo"},
+    {ID_WINDOW_TILE_HORZ, "&Sąsiadująco", "Ułożenie okien obok siebie"},
     {ID_GRAPH_SETTINGS, "", "Ustawienia wykresu"},
     {ID_SHOW_LOG, "", "log"},
     {ID_APP_ABOUT, "", "Informacja o programie"},

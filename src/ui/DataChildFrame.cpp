@@ -34,10 +34,10 @@ CDataChildFrame::CDataChildFrame(const CConcentratorList& concentrators, CLiveDo
 
 void CDataChildFrame::showEvent(QShowEvent* pEvent) {
     // The title bar and borders are known once the window is in the MDI area: fitted to the
-    // form then, and from then on never bigger.
+    // form then (its initial size, unless its place was made before), and from then on never
+    // bigger.
     if (!m_bSizeKnown) {
         m_fittedSize = sizeHint();
-        resize(m_fittedSize);
         setMaximumSize(m_fittedSize);
         m_bSizeKnown = true;
     }

@@ -46,10 +46,25 @@ public:
     virtual bool IsCommandEnabled(int /*nId*/) const { return true; }
     virtual void OnCommand(int /*nId*/) {}
 
+    // The size the window opens at when the visible part of its MDI area is this large: by
+    // default the size it asks for. Never larger than that part.
+    virtual QSize InitialSize(const QSize& available) const;
+    // Gives the window its initial size; a window shown in an MDI area without it gets it then.
+    void TakeInitialSize(const QSize& available);
+
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+
 private:
     CDocument* m_pDocument;
     int m_nMenuId;
+    bool m_bSized = false;
 };
+
+// Sizes a window new in the area for the area's visible part and puts it where a cascade of
+// the windows already there goes on: one title bar right of and below the last place, back
+// at the top-left corner where it would leave the visible part, never on a window's place.
+void PlaceNewWindow(QMdiArea& area, CChildFrame& frame);
 
 class CDocTemplate {
 public:
@@ -65,7 +80,11 @@ public:
     const QString& DocName() const { return m_strDocName; }
 
     // Opens a window of this template in the MDI area, shown and active; null when it
-    // could not be made.
+    // could not be made. It opens in the area's visible part, a step right of and below the
+    // windows there (PlaceNewWindow), and maximised when the window it opens over is (as
+    // switching between windows keeps them); one that cannot be maximised opens over a
+    // maximised one restored, with that one restored too, so that a maximised window is
+    // never left behind another.
     CChildFrame* OpenDocumentFile(QMdiArea* pArea, const QString& strPath = QString()) const;
 
 private:

@@ -9,8 +9,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimerEvent>
 #include <QToolBar>
 
@@ -88,6 +90,14 @@ CMainFrame::CMainFrame(const std::atomic<bool>& bLogWarning, QWidget* pParent)
     for (const int nId : NEW_WINDOW_ENTRIES)
         m_pNewWindowMenu->addAction(m_actions.at(nId));
     BuildMenu(IDR_MAINFRAME);
+    m_pWindowMenu = menuBar()->addMenu(QStringLiteral("O&kno"));
+    connect(m_pWindowMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateWindowMenu);
+    const auto fnAnyWindow = [this] { return !m_pMdiArea->subWindowList().isEmpty(); };
+    SetCommandHandler(
+        ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); }, fnAnyWindow);
+    SetCommandHandler(
+        ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); }, fnAnyWindow);
+    UpdateWindowMenu();
     UpdateCommandUI();
 
     m_nLogTimer = startTimer(LOG_TIMER_PERIOD_MS);
@@ -195,6 +205,34 @@ void CMainFrame::BuildMenu(int nMenuId) {
         } else {
             m_pMenu->addAction(m_actions.at(nEntry));
         }
+    }
+}
+
+void CMainFrame::UpdateWindowMenu() {
+    UpdateCommandUI();
+    m_pWindowMenu->clear();
+    m_pWindowMenu->addAction(m_actions.at(ID_WINDOW_CASCADE));
+    m_pWindowMenu->addAction(m_actions.at(ID_WINDOW_TILE_HORZ));
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (!windows.isEmpty())
+        m_pWindowMenu->addSeparator();
+    const QMdiSubWindow* pCurrent = m_pMdiArea->currentSubWindow();
+    int nNumber = 0;
+    for (QMdiSubWindow* pWindow : windows) {
+        ++nNumber;
+        // The first nine are reached by their number's key.
+        const QString strNumber =
+            nNumber < 10 ? QStringLiteral("&%1").arg(nNumber) : QString::number(nNumber);
+        QString strTitle = pWindow->windowTitle();
+        strTitle.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* pAction = m_pWindowMenu->addAction(strNumber + QLatin1Char(' ') + strTitle);
+        pAction->setCheckable(true);
+        pAction->setChecked(pWindow == pCurrent);
+        connect(pAction, &QAction::triggered, this,
+                [this, pTarget = QPointer<QMdiSubWindow>(pWindow)] {
+                    if (pTarget)
+                        m_pMdiArea->setActiveSubWindow(pTarget);
+                });
     }
 }
 

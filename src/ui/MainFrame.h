@@ -1,8 +1,9 @@
 #pragma once
 // The program's main window: the MDI area holding the live, graph and report windows, the
-// toolbar, the status bar with its blinking log warning, and the menu, which changes with
-// the kind of the active window. Commands go first to the active window, then to the
-// handlers the application registers; a command that nobody handles is disabled.
+// toolbar, the status bar with its blinking log warning, the menu, which changes with the
+// kind of the active window, and the window menu "&Okno" (cascade, tile, and the open windows
+// with the active one checked, to switch to). Commands go first to the active window, then
+// to the handlers the application registers; a command that nobody handles is disabled.
 //
 // User-interface thread only.
 
@@ -47,6 +48,9 @@ public:
     // The menu shown: 128 with no window active, or the active window's.
     int MenuId() const { return m_nMenuId; }
     QMenu* Menu() const { return m_pMenu; }
+    // "&Okno", brought up to date as it opens.
+    QMenu* WindowMenu() const { return m_pWindowMenu; }
+    void UpdateWindowMenu();
 
     // One tick of the blink timer: while the flag is set the picture is shown on every
     // second tick; once it is clear the picture goes at the next tick.
@@ -77,6 +81,7 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pMenu = nullptr;
     QMenu* m_pNewWindowMenu = nullptr;
+    QMenu* m_pWindowMenu = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<int, Handler> m_handlers;
     QMetaObject::Connection m_titleConnection;

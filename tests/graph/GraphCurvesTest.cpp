@@ -20,7 +20,9 @@ namespace {
 constexpr std::uint8_t HT = REC_PRESENT | REC_RH_VALID | REC_T_VALID;
 constexpr std::uint8_t RNG = HT | REC_MODE_RNG;
 constexpr std::uint8_t AVG = HT | REC_MODE_AVG;
-constexpr std::uint8_t PRESSURE = REC_PRESENT | REC_PRESSURE | REC_P_VALID;
+// A pressure in tenths of a hectopascal (both decimal-code bits).
+constexpr std::uint8_t PRESSURE =
+    REC_PRESENT | REC_PRESSURE | REC_P_VALID | REC_PFMT_A | REC_PFMT_B;
 
 // A humidity-and-temperature record: temperatures t1, t2, humidities h1, h2.
 DatRecord Ht(std::int32_t time, std::uint8_t flags, std::int16_t h1, std::int16_t h2 = 0,
@@ -28,7 +30,13 @@ DatRecord Ht(std::int32_t time, std::uint8_t flags, std::int16_t h1, std::int16_
     return DatRecord{time, flags, 1, t1, t2, h1, h2};
 }
 
-// An expected line by its times and values, mapped as the graph maps them.
+// A pressure record: stored values p1 and p2 with the decimal code of flags.
+DatRecord Pressure(std::int32_t time, std::uint8_t flags, std::int16_t p1, std::int16_t p2 = 0) {
+    return DatRecord{time, static_cast<std::uint8_t>(flags | REC_PRESSURE), 1, p1, p2, 0, 0};
+}
+
+// An expected line by its times and values, mapped as the graph maps them; pressures in
+// thousandths of a hectopascal, the others in tenths.
 struct Expected {
     GraphQuantity q;
     std::int64_t t1, v1, t2, v2;
@@ -60,9 +68,10 @@ protected:
             const Expected& e = expected[i];
             EXPECT_EQ(lines[i].quantity, e.q) << i;
             EXPECT_EQ(lines[i].x1, GraphTimeX(m_layout, e.t1)) << i;
-            EXPECT_EQ(lines[i].y1, GraphValueY(m_layout, e.q, e.v1)) << i;
+            const std::int64_t nParts = e.q == GQ_PRESSURE ? 100 : 1;
+            EXPECT_EQ(lines[i].y1, GraphValueY(m_layout, e.q, e.v1, nParts)) << i;
             EXPECT_EQ(lines[i].x2, GraphTimeX(m_layout, e.t2)) << i;
-            EXPECT_EQ(lines[i].y2, GraphValueY(m_layout, e.q, e.v2)) << i;
+            EXPECT_EQ(lines[i].y2, GraphValueY(m_layout, e.q, e.v2, nParts)) << i;
         }
     }
 
@@ -107,8 +116,67 @@ TEST_F(GraphCurvesTest, AverageGivesThreeLinesPerQuantity) {
                  {GQ_TEMPERATURE, 1100, 90, 1200, 180}});
     const DatRecord p1{1100, PRESSURE | REC_MODE_RNG, 1, 10000, 10100, 7, 7};
     const DatRecord p2{1200, PRESSURE | REC_MODE_RNG, 1, 10200, 10300, 7, 7};
-    ExpectLines(Lines({p1, p2}, true),
-                {{GQ_PRESSURE, 1100, 10000, 1200, 10200}, {GQ_PRESSURE, 1100, 10100, 1200, 10300}});
+    ExpectLines(Lines({p1, p2}, true), {{GQ_PRESSURE, 1100, 1000000, 1200, 1020000},
+                                        {GQ_PRESSURE, 1100, 1010000, 1200, 1030000}});
+}
+
+// A stored pressure lies where its decimal code says, as the report reads it: 10132 is
+// 1013.2 hPa with one decimal, 10.132 with three, 101.32 with two; 1013 with none is 1013 hPa.
+TEST_F(GraphCurvesTest, PressuresArePlacedByTheirDecimalCode) {
+    struct Case {
+        std::uint8_t code;
+        std::int16_t stored;
+        std::int64_t thousandths;
+    };
+    const Case cases[] = {{REC_PFMT_A | REC_PFMT_B, 10132, 1013200},
+                          {REC_PFMT_A, 10132, 10132},
+                          {0, 10132, 101320},
+                          {REC_PFMT_B, 1013, 1013000},
+                          {REC_PFMT_B, 1500, 1500000}};
+    constexpr std::uint8_t VALID = REC_PRESENT | REC_P_VALID;
+    for (const Case& c : cases) {
+        // Next to a reading of 1000.0 hPa stored in tenths: both on one scale.
+        ExpectLines(Lines({Pressure(1100, VALID | c.code, c.stored),
+                           Pressure(1200, VALID | REC_PFMT_A | REC_PFMT_B, 10000)},
+                          true),
+                    {{GQ_PRESSURE, 1100, c.thousandths, 1200, 1000000}});
+    }
+}
+
+// A reading the probe flagged invalid ("błąd" in the report) breaks its quantity's curve as an
+// absent record does; the other quantity of the record goes on. A record of the other kind
+// holds no reading of the curve's quantity.
+TEST_F(GraphCurvesTest, InvalidReadingsBreakTheirCurve) {
+    struct Case {
+        const char* pszWhat;
+        std::vector<DatRecord> records;
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {"temperature invalid",
+         {Ht(1100, HT, 100, 0, 10), Ht(1200, HT & ~REC_T_VALID, 200, 0, 20),
+          Ht(1300, HT, 300, 0, 30), Ht(1400, HT, 400, 0, 40)},
+         {{GQ_HUMIDITY, 1100, 100, 1200, 200},
+          {GQ_HUMIDITY, 1200, 200, 1300, 300},
+          {GQ_HUMIDITY, 1300, 300, 1400, 400},
+          {GQ_TEMPERATURE, 1300, 30, 1400, 40}}},
+        {"humidity invalid",
+         {Ht(1100, HT, 100, 0, 10), Ht(1200, HT & ~REC_RH_VALID, 200, 0, 20),
+          Ht(1300, HT, 300, 0, 30)},
+         {{GQ_TEMPERATURE, 1100, 10, 1200, 20}, {GQ_TEMPERATURE, 1200, 20, 1300, 30}}},
+        {"pressure invalid",
+         {Pressure(1100, PRESSURE, 10000), Pressure(1200, PRESSURE & ~REC_P_VALID, 12000),
+          Pressure(1300, PRESSURE, 10100), Pressure(1400, PRESSURE, 10200)},
+         {{GQ_PRESSURE, 1300, 1010000, 1400, 1020000}}},
+        {"kinds in turn",
+         {Pressure(1100, PRESSURE, 10000), Ht(1200, HT, 200, 0, 20), Ht(1300, HT, 300, 0, 30),
+          Pressure(1400, PRESSURE, 10200)},
+         {{GQ_HUMIDITY, 1200, 200, 1300, 300}, {GQ_TEMPERATURE, 1200, 20, 1300, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        ExpectLines(Lines(c.records, true), c.expected);
+    }
 }
 
 // Pairs wholly before the window or starting after it are left out; a line leaving the plot
@@ -233,14 +301,28 @@ TEST_F(GraphCurvesTest, EnvelopeInOnePassEqualsRunsReduced) {
     std::mt19937 random(6);
     std::vector<DatRecord> records;
     std::int32_t t = 700;
-    const std::uint8_t kinds[] = {HT, HT, HT, RNG, AVG, 0, PRESSURE};
+    // Invalid readings and pressures of every decimal code among them.
+    const std::uint8_t kinds[] = {HT,
+                                  HT,
+                                  HT,
+                                  RNG,
+                                  AVG,
+                                  0,
+                                  PRESSURE,
+                                  HT & ~REC_T_VALID,
+                                  RNG & ~REC_RH_VALID,
+                                  REC_PRESSURE | REC_PRESENT | REC_P_VALID | REC_PFMT_A,
+                                  REC_PRESSURE | REC_PRESENT | REC_P_VALID | REC_PFMT_B,
+                                  REC_PRESSURE | REC_PRESENT | REC_P_VALID,
+                                  REC_PRESSURE | REC_PRESENT | REC_PFMT_A | REC_PFMT_B};
+    constexpr unsigned KIND_COUNT = sizeof kinds;
     for (int i = 0; i < 4000; ++i) {
         t += static_cast<std::int32_t>(random() % 3); // 0: a repeated instant
         if (random() % 500 == 0)
             t += 150; // a gap
         const auto value = [&random] { return static_cast<std::int16_t>(random() % 1200) - 100; };
-        records.push_back(
-            Ht(t, kinds[random() % 6 == 0 ? random() % 7 : 0], value(), value(), value(), value()));
+        const std::uint8_t kind = kinds[random() % 6 == 0 ? random() % KIND_COUNT : 0];
+        records.push_back(Ht(t, kind, value(), value(), value(), value()));
     }
     const auto lines = Lines(records, true);
     ASSERT_GT(lines.size(), 500u);

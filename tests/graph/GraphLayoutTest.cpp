@@ -113,7 +113,22 @@ TEST_F(GraphLayoutTest, ValueAxisTicksAndLabels) {
          {"-2.0", "-1.5", "-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5", "2.0"}},
         {GQ_TEMPERATURE, -23, 7, 11, 5, {"-2.0", "-1.5", "-1.0", "-0.5", "0.0", "0.5"}},
         {GQ_PRESSURE, 9000, 11000, 11, 500, {"900", "950", "1000", "1050", "1100"}},
-        {GQ_PRESSURE, -25, 15, 11, 5, {"-2", "-2", "-1", "-1", "0", "0", "0", "1", "1"}},
+        // Whole hectopascals only where every tick is a whole one; otherwise the tenths, so
+        // that no two labels read alike.
+        {GQ_PRESSURE, 10150, 10250, 11, 20, {"1016", "1018", "1020", "1022", "1024"}},
+        {GQ_PRESSURE,
+         10183,
+         10192,
+         11,
+         1,
+         {"1018.3", "1018.4", "1018.5", "1018.6", "1018.7", "1018.8", "1018.9", "1019.0", "1019.1",
+          "1019.2"}},
+        {GQ_PRESSURE,
+         -25,
+         15,
+         11,
+         5,
+         {"-2.5", "-2.0", "-1.5", "-1.0", "-0.5", "0.0", "0.5", "1.0", "1.5"}},
     };
     for (const Case& c : cases) {
         GraphSettings s;
@@ -268,9 +283,10 @@ TEST(GraphTexts, CaptionAndTitles) {
     EXPECT_EQ(GraphCaption("Hala 1.dat", 1700000000, 1700086400),
               "Hala 1.dat  (od 2023.11.14 22:13:20 do 2023.11.15 22:13:20)");
     EXPECT_STREQ(GraphAxisTitle(GQ_TEMPERATURE), "t [°C]");
-    EXPECT_EQ(GraphValueLabel(GQ_HUMIDITY, -15), "-1.5");
-    EXPECT_EQ(GraphValueLabel(GQ_PRESSURE, 10139), "1013");
-    EXPECT_EQ(GraphValueLabel(GQ_PRESSURE, -19), "-1");
+    EXPECT_EQ(GraphValueLabel(GQ_HUMIDITY, -15, 10), "-1.5");
+    EXPECT_EQ(GraphValueLabel(GQ_PRESSURE, 10130, 10), "1013");
+    EXPECT_EQ(GraphValueLabel(GQ_PRESSURE, 10130, 5), "1013.0");
+    EXPECT_EQ(GraphValueLabel(GQ_PRESSURE, -19, 1), "-1.9");
 }
 
 } // namespace

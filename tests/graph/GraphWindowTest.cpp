@@ -10,6 +10,7 @@
 #include "graph/GraphView.h"
 #include "ui/Commands.h"
 #include "ui/DialogTesting.h"
+#include "ui/controls/Colors.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,23 @@ TEST_F(GraphWindowTest, KeysAndScrollBarPageThroughTheFileWithinItsEnds) {
     view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(time.windowStart, view.Scroll().maxStart);
 
+    // The wheel turned over the plot moves the window as turned over the bar.
+    const auto wheel = [](QWidget* pWidget, int nAngle) {
+        QWheelEvent event(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, nAngle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pWidget, &event);
+    };
+    key(Qt::Key_Home);
+    wheel(view.horizontalScrollBar(), -120);
+    const std::int64_t byBar = time.windowStart;
+    EXPECT_GT(byBar, FIRST_TIME);
+    key(Qt::Key_Home);
+    wheel(view.viewport(), -120);
+    EXPECT_EQ(time.windowStart, byBar);
+    wheel(view.viewport(), 120);
+    EXPECT_EQ(time.windowStart, FIRST_TIME);
+    view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+
     // "Ustawienia wykresu" cancelled, after another window stored other settings: the graph
     // stays where and as it was.
     GraphSettings other;
@@ -405,6 +424,59 @@ TEST_F(GraphWindowTest, GridLinesAreDottedFromThePlotsEdges) {
                 continue;
             ASSERT_EQ(black(x, y), (bottom - y) % 5 == 0) << x << " " << y;
         }
+    }
+}
+
+// On paper a printer's pixel is too thin to see: printed curves are a quarter of a millimetre
+// wide and the grid light grey dots; on the screen both stay one pixel.
+TEST_F(GraphWindowTest, PrintedCurvesAreAQuarterMillimetreWideAndTheGridLight) {
+    std::string bytes;
+    for (const std::int32_t t : {FIRST_TIME, FIRST_TIME + 7200})
+        AppendDatRecord(bytes, {t, REC_PRESENT | REC_T_VALID | REC_RH_VALID, 1, 200, 0, 500, 0});
+    WriteBytes(m_strDat, bytes);
+    CGraphDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(QString::fromStdString(m_strDat), m_context, [] {}));
+    GraphSettings settings;
+    settings.showT = settings.showP = 0;
+    settings.rhMin = 300, settings.rhMax = 700; // grid lines also on a small page
+    for (const bool bPrinted : {false, true}) {
+        const int nDpi = bPrinted ? 1200 : 96;
+        const QSize size = bPrinted ? QSize(3000, 2000) : QSize(800, 500);
+        QImage image(size, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(nDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(nDpi / 0.0254));
+        image.fill(Qt::white);
+        CGraphPainter graph(document.Table());
+        const GraphLayout& l = graph.Prepare(image, {size.width(), size.height(), nDpi, nDpi},
+                                             settings, FIRST_TIME, FIRST_TIME + 7200);
+        {
+            QPainter painter(&image);
+            graph.Draw(painter, QStringLiteral("x"), bPrinted);
+        }
+        const GraphDeviceMap& map = graph.DeviceMap();
+        // Down a column between two time ticks: the curve (humidity's colour, 50 %) and the
+        // grid's dots.
+        const std::vector<GraphTick> ticks = GraphTimeTicks(l, 2);
+        ASSERT_GE(ticks.size(), 3u);
+        const int x = (map.X(ticks[1].nPos) + map.X(ticks[2].nPos)) / 2;
+        const QRgb curve = ColorFromColorRef(settings.Color(GQ_HUMIDITY)).rgb();
+        int nCurve = 0;
+        for (int y = map.Y(l.yt) + 1; y < map.Y(l.yb); ++y)
+            nCurve += image.pixel(x, y) == curve;
+        const int nWidth = bPrinted ? qRound(0.25 / 25.4 * nDpi) : 1;
+        EXPECT_NEAR(nCurve, nWidth, 2) << bPrinted;
+        // Along a grid row: dots, light on paper.
+        int nRow = -1;
+        for (const GraphTick& tick : GraphValueTicks(l, GQ_HUMIDITY))
+            if (tick.bGrid && tick.value != 500)
+                nRow = map.Y(tick.nPos);
+        ASSERT_GE(nRow, 0);
+        std::set<QRgb> colours;
+        const int nBorder = bPrinted ? 10 : 1; // clear of the plot's borders
+        for (int xx = map.X(l.x0) + nBorder; xx <= map.X(l.xr) - nBorder; ++xx)
+            colours.insert(image.pixel(xx, nRow));
+        EXPECT_TRUE(colours.count(qRgb(255, 255, 255)));
+        EXPECT_EQ(colours.count(qRgb(0, 0, 0)), bPrinted ? 0u : 1u);
     }
 }
 

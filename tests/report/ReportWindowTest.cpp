@@ -13,14 +13,19 @@
 #include "ui/Commands.h"
 #include "ui/DialogTesting.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMdiArea>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +164,7 @@ TEST_F(ReportWindowTest, AnEmptyFileOpensAnEmptyTableAndAnUnreadableOneNoWindow)
 }
 
 // Runs the export command, answering the export dialog with fnExport and the save dialog with
-// the given name and filter.
+// the given name and filter, and waits for the export's end (and its message, if any).
 std::vector<ShownMessage> RunExport(CReportChildFrame& frame,
                                     const std::function<void(CExportDlg*)>& fnExport,
                                     const std::string& strName, int nFilter) {
@@ -173,7 +178,10 @@ std::vector<ShownMessage> RunExport(CReportChildFrame& frame,
         Type(pDlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), entered.fileName());
         static_cast<QDialog*>(pDlg)->accept();
     });
-    driver.Run([&] { frame.OnCommand(ID_SAVE_REPORT); });
+    driver.Run([&] {
+        frame.OnCommand(ID_SAVE_REPORT);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.IsExporting(); }, 20000));
+    });
     EXPECT_TRUE(driver.AllStepsRan());
     return driver.Messages();
 }
@@ -300,6 +308,74 @@ TEST_F(ReportWindowTest, OneHundredRowsAtFortyFivePerPageFillThreePages) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), QStringLiteral("SMP")),
                   expectedRows[nPage - 1]);
         EXPECT_TRUE(Contains(texts, QStringLiteral("Strona %1/3").arg(nPage)));
+    }
+}
+
+// An export runs on its own thread: the window answers meanwhile, the command is disabled
+// until it ends, and "Anuluj" stops it with the old file as it was and nothing else left.
+TEST_F(ReportWindowTest, AnExportCanBeCancelledAndLeavesTheOldFile) {
+    std::unique_ptr<CReportChildFrame> pFrame(Open(DatFile(1000000, 1000000000)));
+    ASSERT_NE(pFrame, nullptr);
+    const std::string strOut = m_folder / "eksport.txt";
+    WriteBytes(strOut, "old");
+    EXPECT_EQ(pFrame->ExportCancelButton()->text(), "Anuluj");
+    EXPECT_FALSE(pFrame->ExportProgress()->accessibleName().isEmpty());
+    CModalDriver driver;
+    driver.On<CExportDlg>([](CExportDlg* pDlg) { Press(Control<QPushButton>(pDlg, 1)); })
+        .On<QFileDialog>([&](QFileDialog* pDlg) {
+            pDlg->setDirectory(QString::fromStdString(m_folder.Path()));
+            Type(pDlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), "eksport.txt");
+            static_cast<QDialog*>(pDlg)->accept();
+        });
+    driver.Run([&] { pFrame->OnCommand(ID_SAVE_REPORT); });
+    ASSERT_TRUE(driver.AllStepsRan());
+    ASSERT_TRUE(pFrame->IsExporting());
+    EXPECT_FALSE(pFrame->IsCommandEnabled(ID_SAVE_REPORT));
+    Press(pFrame->ExportCancelButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pFrame->IsExporting(); }, 20000));
+    EXPECT_TRUE(driver.Messages().empty());
+    EXPECT_TRUE(m_context.Warnings().empty());
+    EXPECT_EQ(ReadBytes(strOut), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()),
+                            std::filesystem::directory_iterator()),
+              2);
+    EXPECT_TRUE(pFrame->IsCommandEnabled(ID_SAVE_REPORT));
+    EXPECT_FALSE(pFrame->ExportProgress()->isVisible());
+}
+
+// Ctrl+C puts the selected rows on the clipboard as the export writes them.
+TEST_F(ReportWindowTest, CopiesTheSelectedRowsAsTheExportWritesThem) {
+    std::unique_ptr<CReportChildFrame> pFrame(Open(DatFile(4)));
+    ASSERT_NE(pFrame, nullptr);
+    QTableView* pView = pFrame->View();
+    for (const int nRow : {2, 0})
+        pView->selectionModel()->select(pView->model()->index(nRow, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(pView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "2026.06.15 10:00:00\t812\tSMP\t20,0\t0,0\t45,3\t0,0\t----\t----\n"
+              "2026.06.15 10:30:00\t812\tSMP\t20,2\t0,0\t45,3\t0,0\t----\t----\n");
+}
+
+// A report window opens as wide as its columns and with room for a useful number of rows,
+// within the area it opens in.
+TEST_F(ReportWindowTest, OpensWithRoomForItsRows) {
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    for (const int nRecords : {3, 2000}) {
+        CReportChildFrame* pFrame = Open(DatFile(nRecords));
+        ASSERT_NE(pFrame, nullptr);
+        area.addSubWindow(pFrame);
+        pFrame->show();
+        QCoreApplication::processEvents(); // the table lays itself out
+        CReportView* pView = pFrame->View();
+        const int nRowHeight = pView->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(pView->viewport()->height(), 15 * nRowHeight) << nRecords;
+        EXPECT_LE(pFrame->height(), area.viewport()->height() * 8 / 10 + 1) << nRecords;
+        EXPECT_EQ(pView->horizontalScrollBar()->maximum(), 0) << nRecords;
+        pFrame->close();
     }
 }
 

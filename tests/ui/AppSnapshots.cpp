@@ -1,6 +1,7 @@
 // Not a test: starts the desktop program on a configuration, lets it run for a few seconds
 // and draws its main window, its menu and its help window into PNG files for a person to
-// look at; with a .dat file, also a report window on it and its export dialog. Usage:
+// look at; with a .dat file, also report windows on it (cascaded, with the window menu and
+// the bar of an export) and the export dialog. Usage:
 // ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
 // QT_SCALE_FACTOR=2).
 #include "SnapshotFiles.h"
@@ -8,6 +9,7 @@
 #include "program/OrvexApp.h"
 #include "report/ExportDlg.h"
 #include "report/ReportChildFrame.h"
+#include "ui/DocTemplate.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
 
@@ -15,6 +17,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -57,12 +60,28 @@ int main(int argc, char** argv) {
         frame.OnCommand(57670);
         SaveSnapshot(*app.HelpWindow(), strFolder, "help-window");
         if (argc > 4) {
-            CReportChildFrame* pReport =
-                CReportChildFrame::Open(QString::fromLocal8Bit(argv[4]), {app.Core(), [] {}});
-            if (pReport) {
+            // Three report windows as the command opens them, cascaded over the live window.
+            CReportChildFrame* pReport = nullptr;
+            for (int n = 0; n < 3; ++n) {
+                pReport =
+                    CReportChildFrame::Open(QString::fromLocal8Bit(argv[4]), {app.Core(), [] {}});
+                if (!pReport)
+                    break;
                 frame.MdiArea()->addSubWindow(pReport);
+                PlaceNewWindow(*frame.MdiArea(), *pReport);
                 pReport->show();
+            }
+            if (pReport) {
                 SaveSnapshot(frame, strFolder, "report-window");
+                frame.UpdateWindowMenu();
+                frame.WindowMenu()->popup(frame.mapToGlobal(QPoint(0, 0)));
+                SaveSnapshot(*frame.WindowMenu(), strFolder, "window-menu");
+                frame.WindowMenu()->hide();
+                // The bar an export shows while it runs.
+                pReport->ExportProgress()->setRange(0, 1000000);
+                pReport->ExportProgress()->setValue(420000);
+                pReport->ExportProgress()->parentWidget()->show();
+                SaveSnapshot(*pReport, strFolder, "report-export-bar");
                 CExportDlg exportDlg(false, &frame);
                 exportDlg.show();
                 SaveSnapshot(exportDlg, strFolder, "export-dialog");

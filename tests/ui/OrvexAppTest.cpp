@@ -351,6 +351,89 @@ TEST(COrvexApp, GraphOfADataFileOpensAfterItsSettings) {
     EXPECT_EQ(pGraph->Printer().pageLayout().orientation(), QPageLayout::Landscape);
 }
 
+// Opens the data file as a report through "Nowy raport" and its file dialog.
+void OpenReport(CMainFrame& frame, const std::string& strFolder, const QString& strName) {
+    CModalDriver driver;
+    driver.On<QFileDialog>([&](QFileDialog* pDlg) {
+        pDlg->setDirectory(QString::fromStdString(strFolder));
+        Type(pDlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), strName);
+        static_cast<QDialog*>(pDlg)->accept();
+    });
+    driver.Run([&] { frame.OnCommand(ID_NEW_REPORT); });
+    EXPECT_TRUE(driver.AllStepsRan());
+}
+
+// New windows open in sight, each a step right of and below the one before; one opened over
+// a maximised window is maximised, covering the area, and is the one that gets the commands;
+// one that cannot be maximised (a live window) opens restored, and so does the one under it.
+// "Okno" arranges them and lists them, the active one checked.
+TEST(COrvexApp, NewWindowsOpenInSightCascadedAndMaximisedLikeTheOneUnderThem) {
+    CTempFolder folder;
+    CPseudoTerminal pty;
+    ASSERT_EQ(pty.Open(), 0);
+    const std::string strIni = WriteConfiguration(folder, {{2, pty.SlavePath()}});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    for (const char* pszName : {"a.dat", "b.dat"})
+        WriteBytes(folder / "data" + "/" + pszName, GraphDatBytes(20, 1781510400, 60));
+    QCoreApplication::processEvents(); // the main window takes its maximised size
+    const QRect visible = frame.MdiArea()->viewport()->rect();
+    OpenReport(frame, folder / "data", "a.dat");
+    OpenReport(frame, folder / "data", "b.dat");
+    OpenReport(frame, folder / "data", "a.dat");
+    const std::vector<CChildFrame*> windows = Children(frame);
+    ASSERT_EQ(windows.size(), 4u); // the live window and three reports
+    for (std::size_t i = 1; i < windows.size(); ++i) {
+        EXPECT_TRUE(visible.contains(windows[i]->geometry())) << i;
+        EXPECT_GT(windows[i]->pos().x(), windows[i - 1]->pos().x()) << i;
+        EXPECT_GT(windows[i]->pos().y(), windows[i - 1]->pos().y()) << i;
+    }
+    EXPECT_EQ(frame.ActiveChild(), windows[3]);
+
+    windows[3]->showMaximized();
+    OpenReport(frame, folder / "data", "b.dat");
+    CChildFrame* pMaximised = frame.ActiveChild();
+    ASSERT_EQ(Children(frame).size(), 5u);
+    ASSERT_EQ(pMaximised, Children(frame)[4]);
+    EXPECT_TRUE(pMaximised->isMaximized());
+    EXPECT_EQ(pMaximised->geometry(), visible);
+    EXPECT_EQ(frame.MenuId(), IDR_REPORT);
+    // Restored, it goes back to its own place in sight.
+    pMaximised->showNormal();
+    EXPECT_TRUE(visible.contains(pMaximised->geometry()));
+    pMaximised->showMaximized();
+
+    frame.OnCommand(ID_NEW_LIVE_WINDOW);
+    CChildFrame* pLive = frame.ActiveChild();
+    ASSERT_NE(pLive, pMaximised);
+    ASSERT_EQ(Children(frame).size(), 6u);
+    EXPECT_FALSE(pLive->isMaximized());
+    EXPECT_FALSE(pMaximised->isMaximized());
+    EXPECT_TRUE(visible.contains(pLive->geometry()));
+    EXPECT_EQ(frame.ActiveChild(), pLive);
+
+    frame.UpdateWindowMenu();
+    const QList<QAction*> entries = frame.WindowMenu()->actions();
+    ASSERT_EQ(entries.size(), 3 + 6);
+    EXPECT_EQ(entries[0]->text(), "&Kaskada");
+    EXPECT_EQ(entries[1]->text(), "&Sąsiadująco");
+    EXPECT_EQ(entries[4]->text(), "&2 a.dat");
+    for (int i = 3; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i]->isChecked(), i == entries.size() - 1) << i;
+    entries[4]->trigger();
+    EXPECT_EQ(frame.ActiveChild(), Children(frame)[1]);
+    EXPECT_EQ(frame.ActiveChild()->windowTitle(), "a.dat");
+
+    frame.OnCommand(ID_WINDOW_TILE_HORZ);
+    for (const CChildFrame* pWindow : Children(frame))
+        EXPECT_TRUE(visible.contains(pWindow->geometry()));
+    frame.OnCommand(ID_WINDOW_CASCADE);
+    for (const CChildFrame* pWindow : Children(frame))
+        EXPECT_FALSE(pWindow->isMaximized());
+    app->ExitInstance(0);
+}
+
 TEST(COrvexApp, HelpKeysOpenTheProgramsOwnHelpWindow) {
     CTempFolder folder;
     const std::string strIni = WriteConfiguration(folder, {});
