@@ -97,7 +97,7 @@ void OnAlarmSettings(CMainFrame& frame, CConcentrator* pTarget) {
 void OnReadMemory(CMainFrame& frame, CConcentrator* pTarget, CAppCore& core) {
     if (!pTarget)
         return;
-    CMemoryReadJob job(pTarget->Writer(), core.m_lastRead);
+    CMemoryReadJob job(pTarget->Writer(), pTarget->LastManualRead());
     if (RunTransfer(job, frame, *pTarget))
         ShowInformation(&frame, QString::fromUtf8(MEMORY_READ));
 }
