@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -162,9 +164,16 @@ TEST_F(EventLogTest, EntryGoesToTheFileThePathNamesAfterRotationOrRemoval) {
 TEST_F(EventLogTest, FifoUnderTheLogsNameIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo(m_strPath.c_str(), 0644), 0);
     CEventLog log;
+    // Without a reader the open itself fails (ENXIO); with one it is refused as no file.
+    EXPECT_FALSE(log.Open(m_strPath, false));
+    EXPECT_EQ(log.GetLastError(), ENXIO);
+    EXPECT_FALSE(log.Open(m_strPath, true));
+    EXPECT_EQ(log.GetLastError(), EINVAL);
+    const int fdReader = open(m_strPath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fdReader, 0);
     EXPECT_FALSE(log.Open(m_strPath, false));
     EXPECT_EQ(log.GetLastError(), EINVAL);
-    EXPECT_FALSE(log.Open(m_strPath, true));
+    close(fdReader);
 
     const std::string strLog = m_folder / "inny.log";
     ASSERT_TRUE(log.Open(strLog, false));

@@ -131,9 +131,9 @@ TEST_F(DatTableTest, UnreadableFileIsLoggedAndShown) {
 // window in open() until some program wrote to it), and a file with more records than a
 // table can hold gets a message rather than silence.
 TEST_F(DatTableTest, WhatCannotBeLoadedIsRefusedAtOnceWithAMessage) {
-    const std::string strFifo = m_folder / "K1 - We01.dat";
+    const std::string strFifo = m_folder / "K1 - fifo.dat";
     ASSERT_EQ(mkfifo(strFifo.c_str(), 0644), 0);
-    const std::string strLarge = m_folder / "K1 - We02.dat";
+    const std::string strLarge = m_folder / "K1 - duzy.dat";
     WriteBytes(strLarge, "");
     // Sparse: more whole records than an int counts, without taking the disk space.
     ASSERT_EQ(truncate(strLarge.c_str(), static_cast<off_t>(DAT_RECORD_SIZE) * (1ll << 31)), 0);
