@@ -66,8 +66,8 @@ bool CEventLog::Open(const std::string& strPath, bool bForReading) {
         m_fd = -1;
     }
     m_bAppending = !bForReading;
-    const int fd = bForReading ? open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
-                               : OpenForAppending();
+    const int fd =
+        bForReading ? open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : OpenForAppending();
     struct stat st {};
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);

@@ -219,8 +219,7 @@ void CDataFileWriter::DateOutcome(const std::string& strPath, bool bPcSide, int 
     nKnown = nProblem;
 }
 
-DatWriteResult CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide,
-                                         InputSet inputs) {
+DatWriteResult CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, InputSet inputs) {
     std::lock_guard lock(m_mutex);
     DatWriteResult result;
     if (!m_pContext) {
@@ -277,9 +276,8 @@ DatWriteResult CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide,
     return result;
 }
 
-CDataFileWriter::DatAppend CDataFileWriter::AppendDat(const std::string& strPath,
-                                                      std::int32_t time, std::string_view bytes,
-                                                      int& nError) {
+CDataFileWriter::DatAppend CDataFileWriter::AppendDat(const std::string& strPath, std::int32_t time,
+                                                      std::string_view bytes, int& nError) {
     // Read and write: the instants the file holds are learnt through the same descriptor.
     const int fd = open(strPath.c_str(), O_RDWR | O_CREAT | DAT_OPEN_FLAGS, 0666);
     if (fd < 0) {

@@ -176,12 +176,9 @@ TEST_F(DataFileWriterTest, DatFileTakesNoSecondRecordOfAnInstantItHolds) {
         int nMinute;
         bool bAppended;
     } cases[] = {
-        {"the file's last instant", 12, 30, false},
-        {"an older instant it holds", 12, 0, false},
-        {"an older instant it lacks", 11, 45, true},
-        {"a later instant", 12, 45, true},
-        {"the later one again", 12, 45, false},
-        {"the older one again", 11, 45, false},
+        {"the file's last instant", 12, 30, false},  {"an older instant it holds", 12, 0, false},
+        {"an older instant it lacks", 11, 45, true}, {"a later instant", 12, 45, true},
+        {"the later one again", 12, 45, false},      {"the older one again", 11, 45, false},
     };
     std::size_t nRecords = 3;
     for (const Case& c : cases) {
@@ -527,11 +524,11 @@ TEST_F(DataFileWriterTest, DatesAFileCannotHoldAreRefusedWithOneWarningPerEpisod
         int nWarnings; // in the log after the step
         int nNotes;
     } steps[] = {
-        {2040, false, 1, 0}, {2040, false, 1, 0}, {2041, false, 1, 0},
-        {1950, false, 2, 0}, // another cause
+        {2040, false, 1, 0}, {2040, false, 1, 0},
+        {2041, false, 1, 0}, {1950, false, 2, 0}, // another cause
         {1960, false, 2, 0}, {2024, false, 2, 1}, // fits again
         {2024, false, 2, 1}, {2040, false, 3, 1}, // a new episode
-        {2040, true, 4, 1},                        // the PC clock is another matter
+        {2040, true, 4, 1},                       // the PC clock is another matter
     };
     int nMinute = 0;
     for (const Step& step : steps) {
@@ -547,9 +544,9 @@ TEST_F(DataFileWriterTest, DatesAFileCannotHoldAreRefusedWithOneWarningPerEpisod
         EXPECT_EQ(CountInLog(strNote), step.nNotes);
     }
     // Nothing but the records that fit reached a file, and no file was made for the others.
-    EXPECT_EQ(CountInLog("\tUwaga! Błąd konwersji daty przy zapisie do pliku: " + strFirst +
-                         "\t\r\n"),
-              3);
+    EXPECT_EQ(
+        CountInLog("\tUwaga! Błąd konwersji daty przy zapisie do pliku: " + strFirst + "\t\r\n"),
+        3);
     EXPECT_EQ(ReadBytes(strFirst).size(), 2 * DAT_RECORD_SIZE);
     EXPECT_FALSE(Exists(FilePath(0, true, ".dat")));
 }

@@ -463,8 +463,8 @@ TEST_F(AcquisitionTest, ARestartWritesNoRecordTwiceAndCountsOnlyNewOnes) {
     CTestDevice& device = NewDevice("1.13");
     const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0};
     for (int nSlot = 0; nSlot < 3; ++nSlot)
-        device.PutSlot(nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 74},
-                                           {probe}));
+        device.PutSlot(
+            nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 74}, {probe}));
     m_context.m_bPcLogging = true;
     m_context.m_nLogPeriod = 600;
     const CStopAtExit stop{*this};
@@ -530,8 +530,8 @@ TEST_F(AcquisitionTest, RecordsAFileCannotHoldAreWarnedOnceAndNotRetried) {
     });
     const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0};
     for (int nSlot = 0; nSlot < 3; ++nSlot)
-        device.PutSlot(nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 90},
-                                           {probe}));
+        device.PutSlot(
+            nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 90}, {probe}));
     auto pWriter = std::make_unique<CRefusalCountingWriter>();
     CRefusalCountingWriter& writer = *pWriter;
     const CStopAtExit stop{*this};

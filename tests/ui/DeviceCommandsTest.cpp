@@ -342,8 +342,7 @@ TEST_F(DeviceCommandsOverSim, MemoryReadEndsWithItsMessageAndTheNewestDate) {
     const LogRecord newest =
         Device([](CDeviceModel& model, SimMillis) { return model.Slot(model.WriteIndex() - 1); });
     // The date is the concentrator's own: reading another one starts from its own date.
-    EXPECT_EQ((*m_pApp)->Session().Concentrators().GetAt(0)->LastManualRead(),
-              RecordDate(newest));
+    EXPECT_EQ((*m_pApp)->Session().Concentrators().GetAt(0)->LastManualRead(), RecordDate(newest));
 }
 
 } // namespace
