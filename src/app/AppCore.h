@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop program and the headless recorder keep for the whole run and what the
 // worker threads use: the data folder, the PC-side recording settings, the event log with
-// its unread-log flag, the date of the last manual memory read and the configuration store.
+// its unread-log flag and the configuration store. (The date of the last manual memory read
+// is each concentrator's own.)
 // One object per process, owned by the program; core code is handed a reference to it.
 //
 // Threads: single words are atomics, read by the acquisition threads without a lock; the
@@ -71,10 +72,6 @@ public:
     CEventLog m_eventLog;
     // Set by whoever writes a warning, cleared by the event-log viewer.
     std::atomic<bool> m_bLogWarning{false};
-    // The date of the newest record of the last complete manual memory read. Touched only
-    // by the memory-read job, whose runs never overlap (each holds the modal transfer dialog
-    // and its thread is joined before the next job starts).
-    DeviceDate m_lastRead;
     // User-interface thread only.
     CIniFile m_config{4};
 

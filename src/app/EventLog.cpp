@@ -65,20 +65,64 @@ bool CEventLog::Open(const std::string& strPath, bool bForReading) {
         close(m_fd);
         m_fd = -1;
     }
-    const int flags = bForReading ? O_RDONLY : O_WRONLY | O_CREAT | O_APPEND;
-    const int fd = open(strPath.c_str(), flags | O_CLOEXEC, 0666);
+    m_bAppending = !bForReading;
+    const int fd =
+        bForReading ? open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : OpenForAppending();
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        m_nLastError = EINVAL;
+        return false;
+    }
     if (fd < 0) {
         m_nLastError = errno;
         return false;
     }
-    if (!bForReading) {
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && st.st_size == 0)
-            AppendWhole(fd, EL_HEADER);
-    }
     m_fd = fd;
     m_nLastError = 0;
     return true;
+}
+
+// Without waiting: a FIFO under the log's name would otherwise hold whoever writes an entry
+// until some program read it.
+int CEventLog::OpenForAppending() const {
+    const int fd =
+        open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (st.st_size == 0)
+        AppendWhole(fd, EL_HEADER);
+    return fd;
+}
+
+void CEventLog::FollowPath() {
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(m_fd, &opened) != 0)
+        return;
+    const bool bNamed = stat(m_strPath.c_str(), &named) == 0;
+    if (bNamed && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        opened.st_nlink > 0)
+        return;
+    if (!bNamed && errno == ENOENT) {
+        // The data folder went with the log: it is made again, as at start-up.
+        const std::size_t nSlash = m_strPath.rfind('/');
+        if (nSlash != std::string::npos && nSlash > 0)
+            mkdir(m_strPath.substr(0, nSlash).c_str(), 0777);
+    }
+    const int fd = OpenForAppending();
+    // When the path cannot be opened, entries go on where the descriptor leads: to the
+    // renamed file at least.
+    if (fd < 0)
+        return;
+    close(m_fd);
+    m_fd = fd;
 }
 
 bool CEventLog::Write(int nKind, std::string_view strText) {
@@ -88,6 +132,8 @@ bool CEventLog::Write(int nKind, std::string_view strText) {
     const std::string line = FormatEventLogLine(nKind, strText, std::time(nullptr));
     if (line.empty())
         return true;
+    if (m_bAppending)
+        FollowPath();
     return AppendWhole(m_fd, Cp1250FromUtf8(line)) == 0;
 }
 

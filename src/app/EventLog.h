@@ -2,6 +2,11 @@
 // The event log raport.log: program starts and exits and the warnings about data files and
 // the clock, one tab-separated line per entry, in code page 1250 with CR LF line ends.
 //
+// The log stays open for appending from start-up to exit, but each entry goes to the file its
+// path names at that moment: when the open file has been renamed (logrotate) or removed, or
+// its folder has gone, the file is opened anew (with its header, and the folder made again)
+// before the entry is appended.
+//
 // Threads: Open and Close on one thread (the user-interface thread at start-up and exit);
 // Write from any thread. Each entry is formatted whole and handed to one write() on a
 // descriptor opened for appending, so entries of several threads (and processes) never
@@ -42,8 +47,9 @@ public:
     CEventLog& operator=(const CEventLog&) = delete;
 
     // Stores the path in any case. For appending, creates a missing file and writes the
-    // header into an empty one; for reading, the file must exist. A log already open is
-    // closed first. On failure GetLastError gives the errno value.
+    // header into an empty one; for reading, the file must exist. Either way the path must
+    // name a regular file (anything else is refused without waiting on it). A log already
+    // open is closed first. On failure GetLastError gives the errno value.
     bool Open(const std::string& strPath, bool bForReading);
     // Appends one entry with the current local time; false when no file is open or the
     // write failed. An unknown kind writes nothing.
@@ -59,8 +65,14 @@ public:
     bool FillList(IEventLogTable& table) const;
 
 private:
+    // Opens the file at m_strPath for appending; the descriptor or -1 with errno set.
+    int OpenForAppending() const;
+    // Before an append: opens the file at the path again when the open one is no longer it.
+    void FollowPath();
+
     mutable std::mutex m_mutex; // guards the fields below
     std::string m_strPath;
     int m_fd = -1;
+    bool m_bAppending = false;
     int m_nLastError = 0;
 };

@@ -29,27 +29,33 @@ void CDatTable::Drop() {
 bool CDatTable::Load(const std::string& strPath, IRecordingContext& context,
                      const std::function<void()>& fnShowLog) {
     Drop();
-    const auto fail = [&] {
+    const auto fail = [&](const char* pszMessage = DAT_MSG_READ_FAILED) {
         Drop();
-        context.LogWarning(FormatWithPath(DAT_MSG_READ_FAILED, strPath));
+        context.LogWarning(FormatWithPath(pszMessage, strPath));
         if (fnShowLog)
             fnShowLog();
         return false;
     };
 
-    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a FIFO would otherwise wait for a writer for ever, with the
+    // window frozen. Reads of a regular file are not changed by it.
+    const int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail();
     struct stat st {};
-    // Only a regular file has a length to take the records from.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         close(fd);
         return fail();
+    }
+    // Only a regular file has a length to take the records from.
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return fail(DAT_MSG_NOT_A_FILE);
     }
     const auto nWhole = static_cast<unsigned long long>(st.st_size) / DAT_RECORD_SIZE;
     if (nWhole > INT_MAX) {
         close(fd);
-        return false;
+        return fail(DAT_MSG_TOO_LARGE);
     }
     const auto nCount = static_cast<std::size_t>(nWhole);
     // The records are a plain array, not zeroed: the file's bytes are read into its tail and
@@ -60,8 +66,7 @@ bool CDatTable::Load(const std::string& strPath, IRecordingContext& context,
     m_pVisible.reset(new (std::nothrow) std::uint8_t[nCount]);
     if (!m_pRecords || !m_pVisible) {
         close(fd);
-        Drop();
-        return false;
+        return fail(DAT_MSG_TOO_LARGE);
     }
     auto* const pFileBytes = reinterpret_cast<std::uint8_t*>(m_pRecords.get()) +
                              nCount * (sizeof(DatRecord) - DAT_RECORD_SIZE);

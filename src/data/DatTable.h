@@ -16,14 +16,20 @@ class IRecordingContext;
 
 // The warning when a data file cannot be read ("%s" is the file's path).
 inline constexpr const char* DAT_MSG_READ_FAILED = "Błąd otwarcia pliku: %s (odczyt)";
+// The warning when the name belongs to something other than a file (a folder, a FIFO, a
+// device), which is not read at all.
+inline constexpr const char* DAT_MSG_NOT_A_FILE = "Błąd otwarcia pliku: %s (to nie jest plik)";
+// The warning when the file's records do not fit into memory.
+inline constexpr const char* DAT_MSG_TOO_LARGE = "Plik za duży, brak pamięci na jego odczyt: %s";
 
 class CDatTable {
 public:
     // Replaces the contents with the file's whole records (a trailing partial record is
     // ignored), sorted by time with records of equal time in file order. True also when the
-    // file holds no whole record. A file that cannot be read is reported as a warning in the
-    // event log, then fnShowLog (the caller's way of showing the log at once) is called and
-    // false returned; false without a message when memory runs out.
+    // file holds no whole record. A file that cannot be read, a name that is not a regular
+    // file (refused without waiting on it) and a file too large for memory are reported as a
+    // warning in the event log, then fnShowLog (the caller's way of showing the log at once)
+    // is called and false returned.
     bool Load(const std::string& strPath, IRecordingContext& context,
               const std::function<void()>& fnShowLog);
 

@@ -4,6 +4,7 @@
 #include "data/FileIo.h"
 #include "protocol/ValueText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,13 +28,34 @@ void MakeOwnerWritable(const std::string& strPath) {
         chmod(strPath.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
 }
 
+// Data files are opened without waiting: a FIFO or a device that has taken a file's name
+// would otherwise hold the thread in open() or write() for as long as nobody reads it. Only a
+// regular file is appended to.
+constexpr int DAT_OPEN_FLAGS = O_APPEND | O_CLOEXEC | O_NONBLOCK;
+
 // One write() for the whole record or line, a short one taken back (FileIo); the file is left
 // writable for the owner. Returns an errno value.
 int AppendRecord(int fd, std::string_view bytes) {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && LacksOwnerReadWrite(st))
+    if (fstat(fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    if (LacksOwnerReadWrite(st))
         fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     return AppendWhole(fd, bytes);
+}
+
+// Why a record's date cannot be held in a .dat file's time field: 0 when it can.
+enum { DATE_FITS, DATE_TOO_EARLY, DATE_TOO_LATE };
+
+int DatDateProblem(const LogRecord& record, std::int32_t& time, int& nError) {
+    if (DatTimeOf(record, time))
+        return DATE_FITS;
+    nError = errno;
+    // 2038 and later is the clock that ran ahead; anything else (1969 and before, or a date
+    // the conversion rejects) lies before the file's start.
+    return record.year >= 2038 ? DATE_TOO_LATE : DATE_TOO_EARLY;
 }
 
 // The .txt files write their values with a decimal comma.
@@ -145,20 +167,16 @@ void CDataFileWriter::Connect(IRecordingContext& context, std::string_view strNa
         m_strInputNames[i] = DataFileInputName(inputNames[i], i);
 }
 
-int CDataFileWriter::OpenDat(const std::string& strPath) const {
-    return open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-}
-
 // Creates the file exclusively, so that bNew says without a race whether it is new; an
 // existing file is opened as it is (and created anew if it vanished in between).
 int CDataFileWriter::OpenTxt(const std::string& strPath, bool& bNew) const {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+        int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | DAT_OPEN_FLAGS, 0666);
         if (fd >= 0 || errno != EEXIST) {
             bNew = true;
             return fd;
         }
-        fd = open(strPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = open(strPath.c_str(), O_WRONLY | DAT_OPEN_FLAGS);
         if (fd >= 0 || errno != ENOENT) {
             bNew = false;
             return fd;
@@ -190,66 +208,139 @@ void CDataFileWriter::Succeeded(const std::string& strPath) {
         m_pContext->LogNote(FormatWithPath(DAT_MSG_WRITE_RESUMED, strPath));
 }
 
-LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide) {
-    InputSet inputs = ALL_INPUTS;
-    return WriteDat(record, bPcSide, inputs);
+void CDataFileWriter::DateOutcome(const std::string& strPath, bool bPcSide, int nProblem) {
+    int& nKnown = m_nDateProblem[bPcSide ? 1 : 0];
+    if (nProblem == nKnown)
+        return;
+    if (nProblem != DATE_FITS)
+        m_pContext->LogWarning(FormatWithPath(DAT_MSG_DATE_FAILED, strPath));
+    else
+        m_pContext->LogNote(FormatWithPath(DAT_MSG_DATE_RESUMED, strPath));
+    nKnown = nProblem;
 }
 
-LinkStatus CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, InputSet& inputs) {
+DatWriteResult CDataFileWriter::WriteDat(const LogRecord& record, bool bPcSide, InputSet inputs) {
     std::lock_guard lock(m_mutex);
-    if (!m_pContext)
-        return {LS_INTERNAL, 0};
+    DatWriteResult result;
+    if (!m_pContext) {
+        result.status = {LS_INTERNAL, 0};
+        result.failed = inputs;
+        return result;
+    }
     const std::string strFolder = m_pContext->GetDataPath();
-    LinkStatus status;
-    // Converted once, where the first file is open, which is where a failure shows.
-    bool bTimeKnown = false;
     std::int32_t time = 0;
+    int nDateError = 0;
+    const int nDateProblem = DatDateProblem(record, time, nDateError);
+    std::string strFirstWritten;
     for (int i = 0; i < INPUT_COUNT; ++i) {
         const InputSet input = static_cast<InputSet>(1u << i);
         if (!(inputs & input))
             continue;
         const std::string strPath =
             DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".dat");
+        if (nDateProblem != DATE_FITS) {
+            // Named after the first file the record was for; no file is touched.
+            DateOutcome(strPath, bPcSide, nDateProblem);
+            result.status = {LS_SYSTEM, nDateError};
+            result.bDateRefused = true;
+            return result;
+        }
         if (const int nRefused = RefusedName(strFolder, i)) {
-            status = Fail(strPath, nRefused);
+            result.status = Fail(strPath, nRefused);
+            result.failed |= input;
             continue;
         }
-        const int fd = OpenDat(strPath);
-        if (fd < 0) {
-            const int nError = errno;
-            MakeOwnerWritable(strPath);
-            status = Fail(strPath, nError);
-            continue;
-        }
-        if (!bTimeKnown && !DatTimeOf(record, time)) {
-            const int nError = errno;
-            close(fd);
-            m_pContext->LogWarning(FormatWithPath(DAT_MSG_DATE_FAILED, strPath));
-            return {LS_SYSTEM, nError};
-        }
-        bTimeKnown = true;
         std::uint8_t bytes[DAT_RECORD_SIZE];
         EncodeDatRecord(MakeDatRecord(time, record.entries[i]), bytes);
-        const int nError =
-            AppendRecord(fd, std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
-        close(fd);
-        if (nError != 0) {
-            status = Fail(strPath, nError);
-            continue;
+        int nError = 0;
+        switch (AppendDat(strPath, time,
+                          std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                          nError)) {
+        case DAT_APPENDED:
+            result.written |= input;
+            if (strFirstWritten.empty())
+                strFirstWritten = strPath;
+            Succeeded(strPath);
+            break;
+        case DAT_HELD:
+            result.held |= input;
+            break;
+        case DAT_FAILED:
+            result.status = Fail(strPath, nError);
+            result.failed |= input;
+            break;
         }
-        inputs &= static_cast<InputSet>(~input);
-        Succeeded(strPath);
     }
-    return status;
+    if (result.written)
+        DateOutcome(strFirstWritten, bPcSide, DATE_FITS);
+    return result;
 }
 
-LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide) {
+CDataFileWriter::DatAppend CDataFileWriter::AppendDat(const std::string& strPath, std::int32_t time,
+                                                      std::string_view bytes, int& nError) {
+    // Read and write: the instants the file holds are learnt through the same descriptor.
+    const int fd = open(strPath.c_str(), O_RDWR | O_CREAT | DAT_OPEN_FLAGS, 0666);
+    if (fd < 0) {
+        nError = errno;
+        MakeOwnerWritable(strPath);
+        return DAT_FAILED;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        nError = st.st_mode == 0 ? errno : EINVAL;
+        close(fd);
+        return DAT_FAILED;
+    }
+    DatFileTail& tail = m_datTails[strPath];
+    if (tail.size != st.st_size || tail.dev != st.st_dev || tail.ino != st.st_ino) {
+        // Met for the first time, or changed since: another program appended to it, a user
+        // removed, replaced or cut it.
+        tail.instants.clear();
+        tail.dev = st.st_dev;
+        tail.ino = st.st_ino;
+        tail.size = st.st_size;
+        const off_t nWhole = st.st_size / static_cast<off_t>(DAT_RECORD_SIZE);
+        const off_t nFirst = nWhole > DAT_KNOWN_RECORDS ? nWhole - DAT_KNOWN_RECORDS : 0;
+        std::string known(static_cast<std::size_t>(nWhole - nFirst) * DAT_RECORD_SIZE, '\0');
+        if (lseek(fd, nFirst * static_cast<off_t>(DAT_RECORD_SIZE), SEEK_SET) < 0 ||
+            ReadUpTo(fd, known.data(), known.size()) != static_cast<long long>(known.size())) {
+            // Nothing is known of a file that cannot be read: the record goes in, and the
+            // file is read again next time.
+            tail.size = -1;
+        } else {
+            for (std::size_t pos = 0; pos < known.size(); pos += DAT_RECORD_SIZE)
+                tail.instants.push_back(
+                    DecodeDatRecord(reinterpret_cast<const std::uint8_t*>(known.data() + pos))
+                        .time);
+        }
+    }
+    if (std::find(tail.instants.begin(), tail.instants.end(), time) != tail.instants.end()) {
+        close(fd);
+        return DAT_HELD;
+    }
+    nError = AppendRecord(fd, bytes);
+    close(fd);
+    if (nError != 0) {
+        tail.size = -1;
+        return DAT_FAILED;
+    }
+    tail.instants.push_back(time);
+    if (tail.instants.size() > static_cast<std::size_t>(DAT_KNOWN_RECORDS))
+        tail.instants.pop_front();
+    if (tail.size >= 0)
+        tail.size = st.st_size + static_cast<off_t>(bytes.size());
+    return DAT_APPENDED;
+}
+
+LinkStatus CDataFileWriter::WriteTxt(const LogRecord& record, bool bPcSide, InputSet inputs) {
     std::lock_guard lock(m_mutex);
     if (!m_pContext)
         return {LS_INTERNAL, 0};
     const std::string strFolder = m_pContext->GetDataPath();
     LinkStatus status;
     for (int i = 0; i < INPUT_COUNT; ++i) {
+        if (!(inputs & (1u << i)))
+            continue;
         const std::string strPath =
             DataFileName(strFolder, m_strName, m_strInputNames[i], bPcSide, ".txt");
         if (const int nRefused = RefusedName(strFolder, i)) {

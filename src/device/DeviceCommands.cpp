@@ -94,10 +94,10 @@ void OnAlarmSettings(CMainFrame& frame, CConcentrator* pTarget) {
     transfer.Run(pTarget);
 }
 
-void OnReadMemory(CMainFrame& frame, CConcentrator* pTarget, CAppCore& core) {
+void OnReadMemory(CMainFrame& frame, CConcentrator* pTarget) {
     if (!pTarget)
         return;
-    CMemoryReadJob job(pTarget->Writer(), core.m_lastRead);
+    CMemoryReadJob job(pTarget->Writer(), pTarget->LastManualRead());
     if (RunTransfer(job, frame, *pTarget))
         ShowInformation(&frame, QString::fromUtf8(MEMORY_READ));
 }
@@ -111,7 +111,7 @@ CConcentrator* DeviceTarget(const CMainFrame& frame, const CConcentratorList& co
     return concentrators.GetAt(pChild->View()->SelectedIndex());
 }
 
-void RegisterDeviceCommands(CMainFrame& frame, CConcentratorList& concentrators, CAppCore& core) {
+void RegisterDeviceCommands(CMainFrame& frame, CConcentratorList& concentrators) {
     CMainFrame* pFrame = &frame;
     CConcentratorList* pList = &concentrators;
     const auto Target = [pFrame, pList] { return DeviceTarget(*pFrame, *pList); };
@@ -123,8 +123,7 @@ void RegisterDeviceCommands(CMainFrame& frame, CConcentratorList& concentrators,
     frame.SetCommandHandler(
         ID_ALARM_SETTINGS, [pFrame, Target] { OnAlarmSettings(*pFrame, Target()); }, HasTarget);
     frame.SetCommandHandler(
-        ID_READ_MEMORY, [pFrame, Target, &core] { OnReadMemory(*pFrame, Target(), core); },
-        HasTarget);
+        ID_READ_MEMORY, [pFrame, Target] { OnReadMemory(*pFrame, Target()); }, HasTarget);
     frame.SetCommandHandler(ID_ERASE_MEMORY,
                             [pFrame, Target] { OnEraseMemory(*pFrame, Target()); });
 }

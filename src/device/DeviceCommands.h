@@ -6,7 +6,6 @@
 //
 // Threads: user-interface thread.
 
-class CAppCore;
 class CConcentrator;
 class CConcentratorList;
 class CMainFrame;
@@ -17,4 +16,4 @@ CConcentrator* DeviceTarget(const CMainFrame& frame, const CConcentratorList& co
 
 // Gives the main frame the five commands' handlers and their enabling: each is enabled while
 // there is a target, except erasing, which is always enabled and does nothing without one.
-void RegisterDeviceCommands(CMainFrame& frame, CConcentratorList& concentrators, CAppCore& core);
+void RegisterDeviceCommands(CMainFrame& frame, CConcentratorList& concentrators);

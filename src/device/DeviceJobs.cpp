@@ -310,7 +310,9 @@ CMemoryReadJob::ReadOutcome CMemoryReadJob::ReadRecords(CConcentrator& concentra
                 newest = date;
             // The first record may have been written before the read started again.
             if (n != scan.nWrittenSlot || !(date == scan.writtenDate)) {
-                if (m_writer.WriteDat(record, false).code != LS_OK) {
+                // A file that holds the instant already (the background download wrote it)
+                // counts as written; a date no file can hold is left out, not retried.
+                if (m_writer.WriteDat(record, false, ALL_INPUTS).failed) {
                     bWriteError = true;
                 } else if (n == scan.nFirst) {
                     scan.nWrittenSlot = n;

@@ -204,7 +204,7 @@ void COrvexApp::RegisterCommands() {
     frame.SetCommandHandler(ID_APP_EXIT, [this] { m_pMainFrame->close(); });
     for (const int nId : {ID_HELP, ID_CONTEXT_HELP, ID_HELP_FINDER, ID_DEFAULT_HELP})
         frame.SetCommandHandler(nId, [this] { OnHelp(); });
-    RegisterDeviceCommands(frame, m_session.Concentrators(), m_core);
+    RegisterDeviceCommands(frame, m_session.Concentrators());
 }
 
 void COrvexApp::OnNewLiveWindow() {

@@ -287,9 +287,11 @@ void CAcquisitionCycle::RecordPcSide() {
         const std::time_t instant = now / nPeriod * nPeriod;
         m_lastPcRecord = instant;
         const LogRecord record = m_c.Readings().PcRecord(instant);
-        // Written outside the readings lock: file work must not hold up the live view.
-        m_c.Writer().WriteDat(record, true);
-        m_c.Writer().WriteTxt(record, true);
+        // Written outside the readings lock: file work must not hold up the live view. A
+        // .txt file gets the line only where the .dat file did not hold the instant already
+        // (a restart within one period), so that the two stay alike.
+        const DatWriteResult result = m_c.Writer().WriteDat(record, true, ALL_INPUTS);
+        m_c.Writer().WriteTxt(record, true, static_cast<InputSet>(ALL_INPUTS & ~result.held));
     } else if (now < m_lastPcRecord) {
         context.LogWarning(ACQ_WARNING_CLOCK_BACK);
     }
@@ -386,13 +388,14 @@ void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
         cursor.PendingInputs(record, m_c.Readings().Clock(), ACQ_PLAUSIBLE_SECONDS);
     if (!pending)
         return;
-    // Only the inputs whose file did not get the record are written again on the next pass
-    // over the slot: appending all sixteen again would repeat the record in every file that
-    // has it, for as long as one file stays unwritable.
-    InputSet failed = pending;
-    m_c.Writer().WriteDat(record, false, failed);
-    const auto written = static_cast<InputSet>(pending & ~failed);
-    cursor.Remember(record, written);
-    if (m_bCatchingUp && written)
+    // Only the inputs whose file could not be written are tried again on the next pass over
+    // the slot; a file that holds the instant already counts as done. A date that no file
+    // can hold is not tried again for as long as the slot keeps the record.
+    const DatWriteResult result = m_c.Writer().WriteDat(record, false, pending);
+    const InputSet done =
+        result.bDateRefused ? pending : static_cast<InputSet>(result.written | result.held);
+    cursor.Remember(record, done);
+    // What the recorder reports as new is what reached a file now.
+    if (m_bCatchingUp && result.written)
         ++m_nCatchUpRecords;
 }

@@ -78,6 +78,9 @@ public:
     // Held by the acquisition thread around each step; a memory download holds it for its
     // whole run to keep the cycle between two steps, and goes before the cycle's next step.
     CCycleLock& CycleLock() { return m_cycleLock; }
+    // The date of the newest record of this concentrator's last complete manual memory
+    // read. The memory-read job's, under the cycle lock, which it holds for its whole run.
+    DeviceDate& LastManualRead() { return m_lastManualRead; }
 
     // The PC clock the recording decisions read; tests set their own before Start.
     void SetPcClock(std::function<std::time_t()> fnNow) { m_fnNow = std::move(fnNow); }
@@ -172,4 +175,5 @@ private:
 
     CReadingsBlock m_readings;
     CMemoryCursor m_cursor;
+    DeviceDate m_lastManualRead; // under m_cycleLock
 };

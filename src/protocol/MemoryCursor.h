@@ -24,8 +24,8 @@ public:
     // range or a date more than nPlausibleSeconds away from the concentrator's clock.
     InputSet PendingInputs(const LogRecord& record, const DeviceDate& clock,
                            long long nPlausibleSeconds) const;
-    // Notes that the inputs in written got the record. A record that no file got is not
-    // remembered: the slot's earlier record stays.
+    // Notes that the files of the inputs in written hold the record now (or never will). A
+    // record that no file holds is not remembered: the slot's earlier record stays.
     void Remember(const LogRecord& record, InputSet written);
 
 private:

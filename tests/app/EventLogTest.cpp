@@ -11,10 +11,15 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,6 +111,75 @@ TEST_F(EventLogTest, ReopenedLogAppendsWithoutASecondHeader) {
     const std::string bytes = ReadBytes(m_strPath);
     EXPECT_EQ(bytes.substr(0, first.size()), first);
     EXPECT_EQ(bytes.find("Czas zdarzenia", 1), std::string::npos);
+}
+
+// The log stays open for the whole run, yet every entry reaches the file its path names:
+// after logrotate renamed it (with or without making an empty one in its place), after it
+// was removed, and after its whole folder was removed. What the renamed file held stays
+// there, and no later entry goes to it.
+TEST_F(EventLogTest, EntryGoesToTheFileThePathNamesAfterRotationOrRemoval) {
+    const std::string strFolder = m_folder / "dane";
+    const std::string strPath = strFolder + "/raport.log";
+    const std::string strRotated = m_folder / "raport.log.1";
+    struct Case {
+        const char* pszName;
+        std::function<void()> fnChange;
+    } cases[] = {
+        {"renamed", [&] { ASSERT_EQ(rename(strPath.c_str(), strRotated.c_str()), 0); }},
+        {"renamed, an empty file made in its place",
+         [&] {
+             ASSERT_EQ(rename(strPath.c_str(), strRotated.c_str()), 0);
+             WriteBytes(strPath, "");
+         }},
+        {"removed", [&] { ASSERT_EQ(unlink(strPath.c_str()), 0); }},
+        {"folder removed", [&] { std::filesystem::remove_all(strFolder); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove_all(strFolder);
+        std::filesystem::remove(strRotated);
+        ASSERT_EQ(mkdir(strFolder.c_str(), 0755), 0);
+        CEventLog log;
+        ASSERT_TRUE(log.Open(strPath, false));
+        ASSERT_TRUE(log.Write(EL_START, ""));
+        const std::string before = ReadBytes(strPath);
+        c.fnChange();
+        ASSERT_TRUE(log.Write(EL_WARNING, "Błąd otwarcia pliku do zapisu: K1 - We01.dat"));
+        ASSERT_TRUE(log.Write(EL_EXIT, ""));
+        const std::string now = Utf8FromCp1250(ReadBytes(strPath));
+        const std::regex expected("Czas zdarzenia       \tRodzaj zdarzenia\t\r\n"
+                                  "[-0-9: ]{19}\tUwaga! Błąd otwarcia pliku do zapisu: K1 - "
+                                  "We01.dat\t\r\n"
+                                  "[-0-9: ]{19}\tZamknięcie programu\t\r\n");
+        EXPECT_TRUE(std::regex_match(now, expected)) << now;
+        EXPECT_EQ(log.GetPath(), strPath);
+        if (Exists(strRotated)) {
+            EXPECT_EQ(ReadBytes(strRotated), before);
+        }
+    }
+}
+
+// A FIFO under the log's name is refused without waiting for a reader, both when the log is
+// opened and when it reappears under the name of a log that was open.
+TEST_F(EventLogTest, FifoUnderTheLogsNameIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(m_strPath.c_str(), 0644), 0);
+    CEventLog log;
+    // Without a reader the open itself fails (ENXIO); with one it is refused as no file.
+    EXPECT_FALSE(log.Open(m_strPath, false));
+    EXPECT_EQ(log.GetLastError(), ENXIO);
+    EXPECT_FALSE(log.Open(m_strPath, true));
+    EXPECT_EQ(log.GetLastError(), EINVAL);
+    const int fdReader = open(m_strPath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fdReader, 0);
+    EXPECT_FALSE(log.Open(m_strPath, false));
+    EXPECT_EQ(log.GetLastError(), EINVAL);
+    close(fdReader);
+
+    const std::string strLog = m_folder / "inny.log";
+    ASSERT_TRUE(log.Open(strLog, false));
+    ASSERT_EQ(unlink(strLog.c_str()), 0);
+    ASSERT_EQ(mkfifo(strLog.c_str(), 0644), 0);
+    EXPECT_TRUE(log.Write(EL_START, "")); // into the removed file: nowhere better to go
 }
 
 TEST_F(EventLogTest, ClosedLogWritesNothingAndHasNoPath) {

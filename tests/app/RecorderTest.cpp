@@ -146,6 +146,25 @@ TEST_F(RecorderTest, RecordsFromStartToSigtermAndLeavesTheConfigurationAsItWas) 
     EXPECT_EQ(ReadBytes(memoryFile).size() % DAT_RECORD_SIZE, 0u);
 }
 
+// Under systemd's Restart= the recorder starts again and again, and each start reads the
+// whole memory: the data files keep each record once, and the journal counts as new only
+// what was written.
+TEST_F(RecorderTest, ARestartWritesNoRecordTwiceAndCountsNoneAsNew) {
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 5), nullptr);
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port()}));
+    const std::string memoryFile = m_strData + "/Chłodnia - We01.dat";
+    for (const int nNew : {5, 0}) {
+        SCOPED_TRACE(nNew);
+        m_recorder.Start();
+        EXPECT_TRUE(WaitForError(StartLines(nNew)));
+        const int status = m_recorder.Stop();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadBytes(memoryFile).size(), 5 * DAT_RECORD_SIZE);
+    }
+}
+
 // A service names its configuration with --config: the recorder reads that file, not one
 // beside it or in the user's folder, records to its data folder and names the file when it
 // is missing.

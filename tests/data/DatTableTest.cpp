@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,9 +125,36 @@ TEST_F(DatTableTest, UnreadableFileIsLoggedAndShown) {
     EXPECT_EQ(m_nShowLog, 1);
     EXPECT_EQ(m_context.Warnings(),
               std::vector<std::string>{"Błąd otwarcia pliku: " + strMissing + " (odczyt)"});
-    // A folder opens but cannot be read as a file.
-    EXPECT_FALSE(m_table.Load(m_folder.Path(), m_context, {}));
-    EXPECT_EQ(m_table.GetCount(), 0);
+}
+
+// A name that is not a regular file is refused without waiting on it (a FIFO would hold the
+// window in open() until some program wrote to it), and a file with more records than a
+// table can hold gets a message rather than silence.
+TEST_F(DatTableTest, WhatCannotBeLoadedIsRefusedAtOnceWithAMessage) {
+    const std::string strFifo = m_folder / "K1 - fifo.dat";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0644), 0);
+    const std::string strLarge = m_folder / "K1 - duzy.dat";
+    WriteBytes(strLarge, "");
+    // Sparse: more whole records than an int counts, without taking the disk space.
+    ASSERT_EQ(truncate(strLarge.c_str(), static_cast<off_t>(DAT_RECORD_SIZE) * (1ll << 31)), 0);
+    struct Case {
+        std::string strPath;
+        std::string strWarning;
+    } cases[] = {
+        {strFifo, "Błąd otwarcia pliku: " + strFifo + " (to nie jest plik)"},
+        {m_folder.Path(), "Błąd otwarcia pliku: " + m_folder.Path() + " (to nie jest plik)"},
+        {strLarge, "Plik za duży, brak pamięci na jego odczyt: " + strLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strPath);
+        ASSERT_TRUE(Load(FileOf({{1, 1}})));
+        m_context.ClearLog();
+        m_nShowLog = 0;
+        EXPECT_FALSE(m_table.Load(c.strPath, m_context, [this] { ++m_nShowLog; }));
+        EXPECT_EQ(m_table.GetCount(), 0);
+        EXPECT_EQ(m_nShowLog, 1);
+        EXPECT_EQ(m_context.Warnings(), std::vector<std::string>{c.strWarning});
+    }
 }
 
 // What the writer appends, the loader reads back: every field of the record.

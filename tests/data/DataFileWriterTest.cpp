@@ -144,10 +144,92 @@ TEST_F(DataFileWriterTest, MemoryRecordGoesToSixteenDatFilesByteForByte) {
         EXPECT_EQ(ReadBytes(FilePath(i, false, ".dat")), expected[std::min(i, 6)]);
         EXPECT_FALSE(Exists(FilePath(i, true, ".dat")));
     }
-    // Appending adds a record and rewrites nothing.
-    m_writer.WriteDat(MemoryRecord(), false);
-    EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")), expected[0] + expected[0]);
+    // A record of another instant is appended and rewrites nothing.
+    LogRecord later = MemoryRecord();
+    later.minute = 45;
+    ASSERT_EQ(m_writer.WriteDat(later, false).code, LS_OK);
+    EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")).substr(0, DAT_RECORD_SIZE), expected[0]);
+    EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")).size(), 2 * DAT_RECORD_SIZE);
     EXPECT_TRUE(m_context.Warnings().empty());
+}
+
+// Every start reads the whole logging memory again, and a manual read meets what the
+// background download wrote: a .dat file takes no second record of an instant it holds,
+// whoever wrote the first (this writer, or another in an earlier run). A record it lacks is
+// appended even when it is older than the file's last (a concentrator clock set back).
+TEST_F(DataFileWriterTest, DatFileTakesNoSecondRecordOfAnInstantItHolds) {
+    const auto At = [](int nHour, int nMinute) {
+        LogRecord record = MemoryRecord();
+        record.hour = nHour;
+        record.minute = nMinute;
+        return record;
+    };
+    {
+        CDataFileWriter earlierRun;
+        earlierRun.Connect(m_context, "K1", m_names);
+        for (const int nMinute : {0, 15, 30})
+            ASSERT_EQ(earlierRun.WriteDat(At(12, nMinute), false).code, LS_OK);
+    }
+    struct Case {
+        const char* pszName;
+        int nHour;
+        int nMinute;
+        bool bAppended;
+    } cases[] = {
+        {"the file's last instant", 12, 30, false},  {"an older instant it holds", 12, 0, false},
+        {"an older instant it lacks", 11, 45, true}, {"a later instant", 12, 45, true},
+        {"the later one again", 12, 45, false},      {"the older one again", 11, 45, false},
+    };
+    std::size_t nRecords = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const DatWriteResult result = m_writer.WriteDat(At(c.nHour, c.nMinute), false, ALL_INPUTS);
+        EXPECT_EQ(result.status.code, LS_OK);
+        EXPECT_EQ(result.written, c.bAppended ? ALL_INPUTS : 0);
+        EXPECT_EQ(result.held, c.bAppended ? 0 : ALL_INPUTS);
+        nRecords += c.bAppended;
+        EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")).size(), nRecords * DAT_RECORD_SIZE);
+        EXPECT_EQ(ReadBytes(FilePath(15, false, ".dat")).size(), nRecords * DAT_RECORD_SIZE);
+    }
+    // Memory and PC-side records live in files of their own.
+    EXPECT_EQ(m_writer.WriteDat(At(12, 0), true, ALL_INPUTS).written, ALL_INPUTS);
+    EXPECT_TRUE(m_context.Warnings().empty());
+}
+
+// What the writer knows of a file follows the file: removed, cut short, or appended to by
+// another program (a second recorder on the same folder), it is read again.
+TEST_F(DataFileWriterTest, FileChangedBehindTheWritersBackIsReadAgain) {
+    LogRecord record = MemoryRecord();
+    ASSERT_EQ(m_writer.WriteDat(record, false).code, LS_OK);
+    ASSERT_EQ(unlink(FilePath(0, false, ".dat").c_str()), 0);
+    ASSERT_EQ(truncate(FilePath(1, false, ".dat").c_str(), 0), 0);
+    EXPECT_EQ(m_writer.WriteDat(record, false, ALL_INPUTS).written, 0b11);
+    EXPECT_EQ(ReadBytes(FilePath(0, false, ".dat")).size(), DAT_RECORD_SIZE);
+    EXPECT_EQ(ReadBytes(FilePath(1, false, ".dat")).size(), DAT_RECORD_SIZE);
+
+    record.minute = 45;
+    CDataFileWriter other;
+    other.Connect(m_context, "K1", m_names);
+    ASSERT_EQ(other.WriteDat(record, false, 0b100).written, 0b100);
+    EXPECT_EQ(m_writer.WriteDat(record, false, ALL_INPUTS).held, 0b100);
+    EXPECT_EQ(ReadBytes(FilePath(2, false, ".dat")).size(), 2 * DAT_RECORD_SIZE);
+}
+
+// A FIFO that has taken a data file's name would hold the acquisition thread in open() for
+// as long as nobody reads it: it is refused at once, like a file that cannot be opened.
+TEST_F(DataFileWriterTest, FifoInPlaceOfADataFileIsRefusedAtOnce) {
+    const std::string strDat = FilePath(2, false, ".dat");
+    const std::string strTxt = FilePath(3, true, ".txt");
+    ASSERT_EQ(mkfifo(strDat.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(strTxt.c_str(), 0644), 0);
+    const DatWriteResult result = m_writer.WriteDat(MemoryRecord(), false, ALL_INPUTS);
+    EXPECT_EQ(result.status, (LinkStatus{LS_SYSTEM, EINVAL}));
+    EXPECT_EQ(result.failed, 0b100);
+    EXPECT_EQ(m_writer.WriteTxt(MemoryRecord(), true).code, LS_SYSTEM);
+    EXPECT_EQ(CountInLog("\tUwaga! Błąd otwarcia pliku do zapisu: " + strDat + "\t\r\n"), 1);
+    EXPECT_EQ(CountInLog("\tUwaga! Błąd otwarcia pliku do zapisu: " + strTxt + "\t\r\n"), 1);
+    EXPECT_EQ(ReadBytes(FilePath(4, true, ".txt")).size(),
+              TXT_HEADER.size() + FormatTxtLine(MemoryRecord(), 4).size());
 }
 
 TEST_F(DataFileWriterTest, PcRecordGoesToPcDatAndTxtFiles) {
@@ -308,9 +390,12 @@ TEST_F(DataFileWriterTest, FileThatStaysUnwritableIsReportedOncePerEpisode) {
         SCOPED_TRACE(pszExt);
         const bool bDat = std::string_view(pszExt) == ".dat";
         const std::string strPath = FilePath(4, !bDat, pszExt);
-        const auto append = [&](InputSet& inputs) {
-            return bDat ? m_writer.WriteDat(MemoryRecord(), false, inputs)
-                        : m_writer.WriteTxt(MemoryRecord(), true);
+        // The status, and the inputs whose file did not take the record (.dat only).
+        const auto append = [&](InputSet inputs) {
+            if (!bDat)
+                return std::pair{m_writer.WriteTxt(MemoryRecord(), true, inputs), inputs};
+            const DatWriteResult result = m_writer.WriteDat(MemoryRecord(), false, inputs);
+            return std::pair{result.status, result.failed};
         };
         const std::string strWarning =
             "\tUwaga! Błąd otwarcia pliku do zapisu: " + strPath + "\t\r\n";
@@ -318,13 +403,10 @@ TEST_F(DataFileWriterTest, FileThatStaysUnwritableIsReportedOncePerEpisode) {
         const int nWarningsBefore = CountInLog("\tUwaga! ");
         ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0);
         for (int i = 0; i < ATTEMPTS; ++i) {
-            InputSet inputs = i == 0 || !bDat ? ALL_INPUTS : INPUT_5;
-            const LinkStatus status = append(inputs);
+            const auto [status, failed] = append(i == 0 ? ALL_INPUTS : INPUT_5);
             EXPECT_EQ(status.code, LS_SYSTEM);
             EXPECT_EQ(status.extra, EISDIR);
-            if (bDat) {
-                EXPECT_EQ(inputs, INPUT_5);
-            }
+            EXPECT_EQ(failed, bDat ? INPUT_5 : failed);
         }
         EXPECT_EQ(CountInLog(strWarning), 1);
         EXPECT_EQ(CountInLog("\tUwaga! "), nWarningsBefore + 1);
@@ -333,20 +415,20 @@ TEST_F(DataFileWriterTest, FileThatStaysUnwritableIsReportedOncePerEpisode) {
         }
 
         ASSERT_EQ(rmdir(strPath.c_str()), 0);
-        InputSet inputs = INPUT_5;
-        EXPECT_EQ(append(inputs).code, LS_OK);
-        EXPECT_EQ(inputs, bDat ? 0 : INPUT_5);
-        append(inputs);
+        const auto [status, failed] = append(INPUT_5);
+        EXPECT_EQ(status.code, LS_OK);
+        EXPECT_EQ(failed, bDat ? 0 : INPUT_5);
+        append(INPUT_5);
         EXPECT_EQ(CountInLog(strNote), 1);
+        // The .dat file takes the record once; the .txt writer appends what it is given.
         EXPECT_EQ(ReadBytes(strPath).size(),
                   bDat ? DAT_RECORD_SIZE
                        : TXT_HEADER.size() + 2 * FormatTxtLine(MemoryRecord(), 4).size());
 
         ASSERT_EQ(unlink(strPath.c_str()), 0);
         ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0);
-        inputs = ALL_INPUTS;
-        append(inputs);
-        append(inputs);
+        append(ALL_INPUTS);
+        append(ALL_INPUTS);
         EXPECT_EQ(CountInLog(strWarning), 2);
         ASSERT_EQ(rmdir(strPath.c_str()), 0);
     }
@@ -421,27 +503,52 @@ TEST_F(DataFileWriterTest, EmptyDataFolderFailsInsteadOfWritingToTheRoot) {
     EXPECT_EQ(CountInLog("Uwaga! Błąd otwarcia pliku do zapisu: /K1 - We01.dat"), 1);
 }
 
-// A date that cannot be held as seconds since 1970 in 32 bits ends the call at the first
-// input; its file may have been created empty.
-TEST_F(DataFileWriterTest, DateThatCannotBeConvertedEndsTheCall) {
-    for (const int nYear : {1960, 2040}) {
-        SCOPED_TRACE(nYear);
-        CTempFolder folder;
-        m_context.SetDataPath(folder.Path());
-        m_context.ClearLog();
+// A concentrator clock that ran ahead to 2040, or was reset to 1950, gives records that the
+// 32-bit time of a .dat file cannot hold. Each is refused before any file is touched, the
+// caller learns that retrying is of no use, and the log gets one warning when it starts (and
+// when its cause changes), not one per record, and one entry when records fit again. Memory
+// and PC-side records are told apart.
+TEST_F(DataFileWriterTest, DatesAFileCannotHoldAreRefusedWithOneWarningPerEpisode) {
+    const auto At = [](int nYear, int nMinute) {
         LogRecord record = MemoryRecord();
         record.year = nYear;
-        const LinkStatus status = m_writer.WriteDat(record, false);
-        EXPECT_EQ(status.code, LS_SYSTEM);
-        EXPECT_FALSE(m_context.Warnings().empty());
-        const std::string strFirst = folder / "K1 - We01.dat";
-        EXPECT_EQ(CountInLog("\tUwaga! Błąd konwersji daty przy zapisie do pliku: " + strFirst +
-                             "\t\r\n"),
-                  1);
-        EXPECT_TRUE(Exists(strFirst));
-        EXPECT_EQ(ReadBytes(strFirst), "");
-        EXPECT_FALSE(Exists(folder / "K1 - We02.dat"));
+        record.minute = nMinute;
+        return record;
+    };
+    const std::string strFirst = FilePath(0, false, ".dat");
+    const std::string strNote =
+        "\tData rekordu znów poprawna, wznowiono zapis do pliku: " + strFirst + "\t\r\n";
+    struct Step {
+        int nYear;
+        bool bPcSide;
+        int nWarnings; // in the log after the step
+        int nNotes;
+    } steps[] = {
+        {2040, false, 1, 0}, {2040, false, 1, 0},
+        {2041, false, 1, 0}, {1950, false, 2, 0}, // another cause
+        {1960, false, 2, 0}, {2024, false, 2, 1}, // fits again
+        {2024, false, 2, 1}, {2040, false, 3, 1}, // a new episode
+        {2040, true, 4, 1},                       // the PC clock is another matter
+    };
+    int nMinute = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.nYear) + (step.bPcSide ? " PC" : ""));
+        const DatWriteResult result =
+            m_writer.WriteDat(At(step.nYear, nMinute++), step.bPcSide, ALL_INPUTS);
+        const bool bFits = step.nYear == 2024;
+        EXPECT_EQ(result.bDateRefused, !bFits);
+        EXPECT_EQ(result.status.code, bFits ? LS_OK : LS_SYSTEM);
+        EXPECT_EQ(result.written, bFits ? ALL_INPUTS : 0);
+        EXPECT_EQ(result.failed, 0);
+        EXPECT_EQ(CountInLog("\tUwaga! Błąd konwersji daty"), step.nWarnings);
+        EXPECT_EQ(CountInLog(strNote), step.nNotes);
     }
+    // Nothing but the records that fit reached a file, and no file was made for the others.
+    EXPECT_EQ(
+        CountInLog("\tUwaga! Błąd konwersji daty przy zapisie do pliku: " + strFirst + "\t\r\n"),
+        3);
+    EXPECT_EQ(ReadBytes(strFirst).size(), 2 * DAT_RECORD_SIZE);
+    EXPECT_FALSE(Exists(FilePath(0, true, ".dat")));
 }
 
 // The disk fills up in the middle of a record: the torn part is taken back so the records
@@ -453,7 +560,9 @@ TEST_F(DataFileWriterTest, FullDiskLeavesNoTornRecord) {
         rlimit limit{20, 20};
         setrlimit(RLIMIT_FSIZE, &limit);
         m_context.ClearLog();
-        const LinkStatus result = m_writer.WriteDat(MemoryRecord(), false);
+        LogRecord later = MemoryRecord();
+        later.minute = 45;
+        const LinkStatus result = m_writer.WriteDat(later, false);
         if (result.code != LS_SYSTEM || m_context.Warnings().empty())
             return 1;
         for (int i = 0; i < INPUT_COUNT; ++i) {
@@ -495,14 +604,21 @@ TEST_F(DataFileWriterTest, UnconnectedWriterWritesNothing) {
     EXPECT_EQ(writer.WriteTxt(MemoryRecord(), true).code, LS_INTERNAL);
 }
 
-// The acquisition thread and a memory download append to the same files at once: every
-// record and every line stays whole, and a new .txt file gets exactly one header.
-TEST_F(DataFileWriterTest, AppendsFromTwoThreadsStayWhole) {
+// The acquisition thread and a memory download append the same records to the same files at
+// once: every .dat file gets each instant once and whole, every .txt line stays whole, and a
+// new .txt file gets exactly one header.
+TEST_F(DataFileWriterTest, AppendsFromTwoThreadsStayWholeAndTakeEachInstantOnce) {
     constexpr int RECORDS = 150;
-    const auto append = [this] {
-        for (int i = 0; i < RECORDS; ++i) {
-            m_writer.WriteDat(MemoryRecord(), false);
-            m_writer.WriteTxt(MemoryRecord(), false);
+    const auto Nth = [](int n) {
+        LogRecord record = MemoryRecord();
+        record.minute = 30 + n / 60;
+        record.second = n % 60;
+        return record;
+    };
+    const auto append = [&] {
+        for (int n = 0; n < RECORDS; ++n) {
+            m_writer.WriteDat(Nth(n), false);
+            m_writer.WriteTxt(Nth(n), false);
         }
     };
     std::thread acquisition(append);
@@ -512,18 +628,37 @@ TEST_F(DataFileWriterTest, AppendsFromTwoThreadsStayWhole) {
 
     std::uint8_t bytes[DAT_RECORD_SIZE];
     for (int i = 0; i < INPUT_COUNT; ++i) {
+        SCOPED_TRACE(i);
         const std::string dat = ReadBytes(FilePath(i, false, ".dat"));
-        ASSERT_EQ(dat.size(), 2 * RECORDS * DAT_RECORD_SIZE);
-        EncodeDatRecord(MakeDatRecord(1719829800, MemoryRecord().entries[i]), bytes);
-        for (std::size_t pos = 0; pos < dat.size(); pos += DAT_RECORD_SIZE)
+        ASSERT_EQ(dat.size(), RECORDS * DAT_RECORD_SIZE);
+        std::vector<std::int32_t> times;
+        for (std::size_t pos = 0; pos < dat.size(); pos += DAT_RECORD_SIZE) {
+            const std::int32_t time =
+                DecodeDatRecord(reinterpret_cast<const std::uint8_t*>(dat.data() + pos)).time;
+            times.push_back(time);
+            EncodeDatRecord(MakeDatRecord(time, MemoryRecord().entries[i]), bytes);
             ASSERT_EQ(dat.compare(pos, DAT_RECORD_SIZE, reinterpret_cast<const char*>(bytes),
                                   DAT_RECORD_SIZE),
                       0);
-        const std::string line = FormatTxtLine(MemoryRecord(), i);
-        std::string expected(TXT_HEADER);
+        }
+        std::sort(times.begin(), times.end());
+        for (int n = 0; n < RECORDS; ++n)
+            ASSERT_EQ(times[static_cast<std::size_t>(n)], 1719829800 + n);
+
+        std::vector<std::string> expected;
         for (int n = 0; n < 2 * RECORDS; ++n)
-            expected += line;
-        ASSERT_EQ(ReadBytes(FilePath(i, false, ".txt")), expected);
+            expected.push_back(FormatTxtLine(Nth(n / 2), i));
+        const std::string txt = ReadBytes(FilePath(i, false, ".txt"));
+        ASSERT_TRUE(txt.starts_with(TXT_HEADER));
+        std::vector<std::string> lines;
+        for (std::size_t pos = TXT_HEADER.size(); pos < txt.size();) {
+            const std::size_t end = txt.find("\r\n", pos) + 2;
+            lines.push_back(txt.substr(pos, end - pos));
+            pos = end;
+        }
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(lines, expected);
     }
 }
 

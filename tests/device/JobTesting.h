@@ -65,14 +65,18 @@ class CRecordsKept : public IRecordWriter {
 public:
     void Connect(IRecordingContext&, std::string_view,
                  const std::string (&)[INPUT_COUNT]) override {}
-    LinkStatus WriteDat(const LogRecord& record, bool) override {
+    DatWriteResult WriteDat(const LogRecord& record, bool, InputSet inputs) override {
         m_records.push_back(record);
-        return m_bFail ? LinkStatus{LS_PORT_ERROR, 28} : LinkStatus{};
+        DatWriteResult result;
+        if (m_bFail) {
+            result.status = {LS_SYSTEM, 28};
+            result.failed = inputs;
+        } else {
+            result.written = inputs;
+        }
+        return result;
     }
-    LinkStatus WriteDat(const LogRecord& record, bool b, InputSet&) override {
-        return WriteDat(record, b);
-    }
-    LinkStatus WriteTxt(const LogRecord&, bool) override { return {}; }
+    LinkStatus WriteTxt(const LogRecord&, bool, InputSet) override { return {}; }
 
     // The minutes of the day of the records written, in order.
     std::vector<int> Minutes() const {

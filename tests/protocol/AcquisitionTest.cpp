@@ -429,6 +429,127 @@ TEST_F(AcquisitionTest, UnwritableDataFileIsRetriedAloneAndReportedOnce) {
               std::vector<std::string>{"Wznowiono zapis do pliku: " + strBlocked});
 }
 
+// Tells how many records each catch-up after a start wrote, and lets the test wait for it.
+class CCatchUpCounter : public IConcentratorObserver {
+public:
+    void OnPortOpened(const CConcentrator&) override {}
+    void OnCommunicationLost(const CConcentrator&, const LossReason&) override {}
+    void OnCommunicationBack(const CConcentrator&) override {}
+    void OnIdentityMismatch(const CConcentrator&, int, int) override {}
+    void OnCatchUpBegin(const CConcentrator&) override {}
+    void OnCatchUpEnd(const CConcentrator&, int nRecords) override {
+        std::lock_guard lock(m_mutex);
+        m_records.push_back(nRecords);
+        m_cv.notify_all();
+    }
+    // The count of the first catch-up, or -1 when none ended within 30 seconds.
+    int WaitForCatchUp() {
+        std::unique_lock lock(m_mutex);
+        if (!m_cv.wait_for(lock, std::chrono::seconds(30), [&] { return !m_records.empty(); }))
+            return -1;
+        return m_records.front();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<int> m_records;
+};
+
+// Every start reads the whole memory again: a restart (here with a record logged meanwhile,
+// and within the same PC-side recording period) writes only the record that is new, counts
+// only that one, and gives the PC-side .txt file no line that its .dat file did not take.
+TEST_F(AcquisitionTest, ARestartWritesNoRecordTwiceAndCountsOnlyNewOnes) {
+    CTestDevice& device = NewDevice("1.13");
+    const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0};
+    for (int nSlot = 0; nSlot < 3; ++nSlot)
+        device.PutSlot(
+            nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 74}, {probe}));
+    m_context.m_bPcLogging = true;
+    m_context.m_nLogPeriod = 600;
+    const CStopAtExit stop{*this};
+    const std::time_t now = LocalTime(12, 31, 0);
+    const std::string strPcTxt = m_folder / "K1 - We01 (PC).txt";
+    for (const int nRun : {1, 2}) {
+        SCOPED_TRACE(nRun);
+        if (nRun == 2)
+            device.PutSlot(3, MakeLogBlock({12, 45, 17, 5, 74}, {probe}));
+        CConcentrator concentrator;
+        CCatchUpCounter counter;
+        concentrator.SetObserver(&counter);
+        concentrator.SetPcClock([now] { return now; });
+        StartWith(device, concentrator);
+        // The first sweep, which records on the PC side, ends within the catch-up.
+        EXPECT_EQ(counter.WaitForCatchUp(), nRun == 1 ? 3 : 1);
+        concentrator.Close();
+        m_peer.Stop();
+    }
+    const std::vector<DatRecord> records = DatFile(m_folder / "K1 - We01.dat");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].time, LocalTime(12, 45, 0));
+    EXPECT_EQ(DatFile(m_folder / "K1 - We16.dat").size(), 4u);
+    EXPECT_EQ(DatFile(m_folder / "K1 - We01 (PC).dat").size(), 1u);
+    const std::string txt = ReadBytes(strPcTxt);
+    EXPECT_EQ(std::count(txt.begin(), txt.end(), '\n'), 2) << txt;
+    EXPECT_TRUE(m_context.Warnings().empty());
+}
+
+// Wraps the real writer, counting the records refused for their date.
+class CRefusalCountingWriter : public IRecordWriter {
+public:
+    using IRecordWriter::WriteDat;
+    using IRecordWriter::WriteTxt;
+    void Connect(IRecordingContext& context, std::string_view strName,
+                 const std::string (&inputNames)[INPUT_COUNT]) override {
+        m_writer.Connect(context, strName, inputNames);
+    }
+    DatWriteResult WriteDat(const LogRecord& record, bool bPcSide, InputSet inputs) override {
+        const DatWriteResult result = m_writer.WriteDat(record, bPcSide, inputs);
+        m_nRefused += result.bDateRefused;
+        return result;
+    }
+    LinkStatus WriteTxt(const LogRecord& record, bool bPcSide, InputSet inputs) override {
+        return m_writer.WriteTxt(record, bPcSide, inputs);
+    }
+
+    std::atomic<int> m_nRefused{0};
+
+private:
+    CDataFileWriter m_writer;
+};
+
+// The concentrator's clock ran ahead to 2040, and its memory holds records of 2040 that the
+// 32-bit time of a .dat file cannot hold. Over several passes through the memory each is
+// handed to the writer once, and the log gets one warning, not one per record and pass.
+TEST_F(AcquisitionTest, RecordsAFileCannotHoldAreWarnedOnceAndNotRetried) {
+    CTestDevice& device = NewDevice("1.13");
+    device.SetHook([](const std::string& request, int) -> std::optional<std::string> {
+        if (request == "D")
+            return ReplyFrame('D', "2040;05;17;12;30");
+        return std::nullopt;
+    });
+    const LogEntryBytes probe{0x07, 0x30, 0xC8, 0, 0, 0xD7, 0, 0};
+    for (int nSlot = 0; nSlot < 3; ++nSlot)
+        device.PutSlot(
+            nSlot, MakeLogBlock({12, static_cast<std::uint8_t>(15 * nSlot), 17, 5, 90}, {probe}));
+    auto pWriter = std::make_unique<CRefusalCountingWriter>();
+    CRefusalCountingWriter& writer = *pWriter;
+    const CStopAtExit stop{*this};
+    ASSERT_EQ(m_concentrator.Start(m_context, std::move(pWriter), "K1", m_inputNames, "COM1",
+                                   m_pty.SlavePath()),
+              (LinkStatus{LS_OK, 0}));
+    m_peer.Start([&device](const std::string& request) { return device.Answer(request); });
+    // Slot 0 is read in the first chunk, after the catch-up, and once more a turn later.
+    ASSERT_TRUE(device.WaitFor("U1", 3));
+    m_concentrator.Close();
+
+    EXPECT_EQ(writer.m_nRefused, 3);
+    EXPECT_EQ(m_context.Warnings(),
+              std::vector<std::string>{"Błąd konwersji daty przy zapisie do pliku: " +
+                                       m_folder / "K1 - We01.dat"});
+    EXPECT_FALSE(Exists(m_folder / "K1 - We01.dat"));
+}
+
 TEST_F(AcquisitionTest, ClosingWhileAMemoryChunkIsReadEndsTheCycle) {
     CTestDevice& device = NewDevice("1.13");
     std::mutex gate;

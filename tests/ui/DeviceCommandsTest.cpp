@@ -367,7 +367,8 @@ TEST_F(DeviceCommandsOverSim, MemoryReadEndsWithItsMessageAndTheNewestDate) {
     EXPECT_EQ(Texts(driver), QStringList{QStringLiteral("Pamięć odczytana")});
     const LogRecord newest =
         Device([](CDeviceModel& model, SimMillis) { return model.Slot(model.WriteIndex() - 1); });
-    EXPECT_EQ((*m_pApp)->Core().m_lastRead, RecordDate(newest));
+    // The date is the concentrator's own: reading another one starts from its own date.
+    EXPECT_EQ((*m_pApp)->Session().Concentrators().GetAt(0)->LastManualRead(), RecordDate(newest));
 }
 
 } // namespace
