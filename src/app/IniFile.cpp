@@ -199,19 +199,24 @@ int ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
     return 0;
 }
 
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // The bytes of the file for the store's text: code page 1250, unless those bytes would not
 // read back as the same text (a character the code page lacks, or bytes that would pass for
-// UTF-8); then the text itself, whose UTF-8 reads back unchanged.
+// UTF-8); then the text itself, whose UTF-8 reads back unchanged. Reading drops one
+// byte-order mark, so a text that begins with that character gets one more in front.
 std::string FileBytes(const std::string& text, bool* pbUtf8 = nullptr) {
     bool bLossy = false;
     std::string bytes = Cp1250FromUtf8(text, &bLossy);
     const bool bUtf8 = bLossy || IsUtf8Text(bytes);
     if (pbUtf8)
         *pbUtf8 = bUtf8;
-    return bUtf8 ? text : bytes;
+    if (!bUtf8)
+        return bytes;
+    if (text.starts_with(UTF8_BYTE_ORDER_MARK))
+        return std::string(UTF8_BYTE_ORDER_MARK) + text;
+    return text;
 }
-
-constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 } // namespace
 

@@ -85,8 +85,8 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
     auto* pBrowse = new QPushButton(QStringLiteral("Przeglądaj..."));
     pBrowse->setObjectName(QString::number(IDC_BROWSE_DATA_PATH));
     pBrowse->setAutoDefault(false);
+    // Lines of its own rather than word wrap, which a dialog's size does not follow.
     m_pFolderNote = new QLabel;
-    m_pFolderNote->setWordWrap(true);
     m_pFolderNote->hide();
     auto* pFolderRow = new QHBoxLayout;
     pFolderRow->addWidget(m_pDataPath, 1);
@@ -157,6 +157,9 @@ void COptionsDlg::showEvent(QShowEvent* pEvent) {
         m_bNoProposal = m_bFirstRun && m_strDataPath.isEmpty();
         UpdateEnabling();
         UpdateFolderNote();
+        // The window took its size before the note had its lines.
+        if (m_bNoProposal)
+            adjustSize();
     }
     QDialog::showEvent(pEvent);
 }
@@ -170,13 +173,15 @@ void COptionsDlg::UpdateFolderNote() {
     const bool bShow = m_bNoProposal && m_pDataPath->text().isEmpty();
     if (bShow && m_pFolderNote->text().isEmpty()) {
         m_pFolderNote->setText(
-            QStringLiteral("Katalog domowy %1 zawiera znaki spoza strony kodowej 1250, których "
-                           "plik konfiguracji nie może zapisać, więc nie ma tu propozycji. "
-                           "Podaj inny katalog albo wybierz go przyciskiem \"Przeglądaj...\".")
+            QStringLiteral("Katalog domowy %1 zawiera znaki spoza strony kodowej 1250,\n"
+                           "których plik konfiguracji nie może zapisać, więc nie ma tu "
+                           "propozycji.\nPodaj inny katalog albo wybierz go przyciskiem "
+                           "\"Przeglądaj...\".")
                 .arg(QString::fromStdString(HomeFolder())));
     }
     m_pFolderNote->setVisible(bShow);
-    m_pDataPath->setAccessibleDescription(bShow ? m_pFolderNote->text() : QString());
+    m_pDataPath->setAccessibleDescription(
+        bShow ? QString(m_pFolderNote->text()).replace(u'\n', u' ') : QString());
 }
 
 // Opens at the folder typed so far, or at the nearest folder above it that exists, or at the

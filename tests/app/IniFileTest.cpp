@@ -501,6 +501,9 @@ TEST_F(IniFileTest, LoadAndSaveReachesAFixedPointAtOnce) {
         Cp1250FromUtf8(HAND_KEPT_UTF8),
         std::string(HAND_KEPT_UTF8),
         "\xEF\xBB\xBF[GLOBAL]\r\nPath=/data\r\n",
+        // Only the first mark is one; the second is text of the first key.
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "E",
         // UTF-8 of text whose code page bytes are again UTF-8 ("Ĺ‚" is "ł" read wrongly).
         "[A]\r\nx=Ch\xC4\xB9\xE2\x80\x9Aodnia\r\n",
         "[A]\r\nx=M\xC3\xA5linger\r\n",

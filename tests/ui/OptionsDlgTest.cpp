@@ -476,7 +476,7 @@ TEST_F(FirstOptionsTest, AHomeFolderTheFileCannotStoreIsNotProposed) {
         ASSERT_NE(pNote, nullptr);
         EXPECT_TRUE(pNote->isVisible());
         EXPECT_TRUE(pNote->text().contains("spoza strony kodowej 1250"));
-        EXPECT_EQ(controls.pPath->accessibleDescription(), pNote->text());
+        EXPECT_EQ(controls.pPath->accessibleDescription(), pNote->text().replace('\n', ' '));
 
         Press(controls.pOk); // refused: the message is answered by the driver
         EXPECT_TRUE(pDlg->isVisible());
