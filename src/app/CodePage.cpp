@@ -139,3 +139,14 @@ bool CanEncodeCp1250(std::string_view utf8) {
     }
     return true;
 }
+
+bool IsUtf8Text(std::string_view bytes) {
+    bool bBeyondAscii = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const long cp = NextCodePoint(bytes, pos);
+        if (cp < 0)
+            return false;
+        bBeyondAscii |= cp >= 0x80;
+    }
+    return bBeyondAscii;
+}

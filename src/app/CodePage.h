@@ -19,3 +19,9 @@ std::string Cp1250FromUtf8(std::string_view utf8, bool* pbLossy = nullptr);
 
 // True when every character of the UTF-8 text has a code page 1250 byte.
 bool CanEncodeCp1250(std::string_view utf8);
+
+// True when the bytes are valid UTF-8 and hold at least one character beyond ASCII: text
+// that an editor wrote in UTF-8 rather than in code page 1250. Code page 1250 text passes
+// only by rare chance (a capital letter such as "Ę" followed directly by one of "Ż", "Ł",
+// "Ś" and the like, with no other letter of the upper half anywhere).
+bool IsUtf8Text(std::string_view bytes);

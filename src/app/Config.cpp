@@ -1,5 +1,6 @@
 #include "app/Config.h"
 
+#include "app/CodePage.h"
 #include "app/IniFile.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,7 +120,8 @@ GeneralSettings ReadGeneralSettings(const CIniFile& store) {
 }
 
 void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings) {
-    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_PATH, settings.strDataPath);
+    // A folder may hold ";", which the reading would take for a comment.
+    store.SetWholeString(CFG_SECTION_GLOBAL, CFG_KEY_PATH, settings.strDataPath);
     store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG, NumberText(settings.bPcLogging));
     store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_KAMSO, NumberText(settings.bHidePromo));
     store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, NumberText(settings.nLogPeriod));
@@ -127,10 +130,64 @@ void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings) {
 GeneralSettings FirstRunSettings(const char* pszHome) {
     GeneralSettings settings;
     settings.strDataPath = std::string(pszHome ? pszHome : "") + "/orvex";
+    if (CheckDataPath(settings.strDataPath) != DATA_PATH_OK)
+        settings.strDataPath.clear();
     settings.bPcLogging = false;
     settings.bHidePromo = false;
     settings.nLogPeriod = CFG_LOG_PERIOD_DEFAULT;
     return settings;
+}
+
+namespace {
+
+// The home folder in the account database: of the user named, or of this process's user
+// when pszUser is null. Empty when there is none.
+std::string AccountHomeFolder(const char* pszUser) {
+    const long nSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(nSize > 0 ? static_cast<std::size_t>(nSize) : 16384);
+    passwd entry{};
+    passwd* pResult = nullptr;
+    const int nError = pszUser
+                           ? getpwnam_r(pszUser, &entry, buffer.data(), buffer.size(), &pResult)
+                           : getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &pResult);
+    if (nError != 0 || !pResult || !pResult->pw_dir)
+        return {};
+    return pResult->pw_dir;
+}
+
+} // namespace
+
+std::string HomeFolder() {
+    const char* pszHome = std::getenv("HOME");
+    if (pszHome && pszHome[0] != '\0')
+        return pszHome;
+    return AccountHomeFolder(nullptr);
+}
+
+std::string ExpandHomeFolder(std::string_view strPath) {
+    if (!strPath.starts_with('~'))
+        return std::string(strPath);
+    const auto slash = std::min(strPath.find('/'), strPath.size());
+    const std::string strUser(strPath.substr(1, slash - 1));
+    const std::string strHome = strUser.empty() ? HomeFolder() : AccountHomeFolder(strUser.c_str());
+    if (strHome.empty())
+        return std::string(strPath);
+    const std::string_view rest = strPath.substr(slash);
+    // "/" as the home folder must not give "//data".
+    if (strHome == "/" && !rest.empty())
+        return std::string(rest);
+    return strHome + std::string(rest);
+}
+
+DataPathFault CheckDataPath(std::string_view strPath) {
+    for (const char c : strPath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return DATA_PATH_CONTROL_CHARS;
+    }
+    if (!CanEncodeCp1250(strPath))
+        return DATA_PATH_CODE_PAGE;
+    return DATA_PATH_OK;
 }
 
 std::string PortName(int nPort) {
@@ -197,11 +254,17 @@ std::vector<std::string> DescribeConfigProblems(const CIniFile& store) {
         problems.push_back("\"Path\" in section GLOBAL is empty: no data folder, so no data "
                            "file and no raport.log can be written");
     }
+    const std::string strPeriod = store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "");
     if (settings.bPcLogging && settings.nLogPeriod < 1) {
         problems.push_back(
-            "PC-side recording off: LogPeriod \"" +
-            store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "") +
+            "PC-side recording off: LogPeriod \"" + strPeriod +
             "\" is not a number of seconds above 0 (the Options dialog takes 10 to 99999999)");
+    }
+    // Past the dialog's range two records lie years apart: recording on in name only.
+    if (settings.bPcLogging && settings.nLogPeriod > CFG_LOG_PERIOD_MAX) {
+        problems.push_back("PC-side recording as good as off: LogPeriod \"" + strPeriod +
+                           "\" is more seconds than the Options dialog takes (10 to 99999999), "
+                           "years between two records");
     }
 
     bool bAnyDeclared = false;
@@ -235,6 +298,18 @@ std::vector<std::string> DescribeConfigProblems(const CIniFile& store) {
     }
     problems.insert(problems.end(), portProblems.begin(), portProblems.end());
     return problems;
+}
+
+std::string ConfigEncodingNote(const CIniFile& store) {
+    if (!store.WasReadAsUtf8())
+        return {};
+    const std::string strFile = "Plik konfiguracji " + store.GetPath() + " jest w UTF-8";
+    if (store.SavesAsUtf8()) {
+        return strFile + " i zawiera znaki spoza strony kodowej 1250: odczytano go jako UTF-8 "
+                         "i tak zostanie zapisany";
+    }
+    return strFile + ": odczytano go jako UTF-8, a przy zapisie zostanie zapisany w stronie "
+                     "kodowej 1250";
 }
 
 bool EnsureDataFolder(const std::string& strPath) {

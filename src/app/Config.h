@@ -75,8 +75,25 @@ GeneralSettings ReadGeneralSettings(const CIniFile& store);
 // Sets "Path", "Log", "Kamso" and "LogPeriod", in that order.
 void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings);
 // What the first-configuration sequence proposes: the folder "orvex" in the home folder,
-// recording off every 60 s, the promotion window shown.
+// recording off every 60 s, the promotion window shown. No folder (an empty text) when the
+// configuration file could not store that one (a home folder such as /home/søren).
 GeneralSettings FirstRunSettings(const char* pszHome);
+
+// $HOME, or the home folder of the user's account when it is not set; empty when neither is
+// known.
+std::string HomeFolder();
+// A data folder as typed: a leading "~" (alone or before "/") becomes HomeFolder(), and
+// "~name" the home folder of that user; anything else, an unknown user included, is kept.
+std::string ExpandHomeFolder(std::string_view strPath);
+
+// What keeps a data folder out of orvexcfg.ini: a control character (a line end would split
+// the entry), or a character that code page 1250 cannot hold (it would come back as "?").
+enum DataPathFault {
+    DATA_PATH_OK,
+    DATA_PATH_CONTROL_CHARS,
+    DATA_PATH_CODE_PAGE,
+};
+DataPathFault CheckDataPath(std::string_view strPath);
 
 std::string PortName(int nPort);
 // The device when "COM%d-Device" is missing or empty: /dev/ttyS0 for port 1, and so on.
@@ -91,9 +108,15 @@ PortConfig FirstRunPortConfig(int nPort);
 
 // What a hand-edited configuration holds that leaves the recording doing less than it seems
 // to ask for, one line of plain English each, for the operator of the headless recorder: an
-// empty data folder, PC-side recording on with a period that is not a number above 0, no
-// port declared, and declared ports with inputs whose names are empty.
+// empty data folder, PC-side recording on with a period that is not a number above 0 or
+// lies above the Options dialog's range, no port declared, and declared ports with inputs
+// whose names are empty.
 std::vector<std::string> DescribeConfigProblems(const CIniFile& store);
+
+// For a configuration read as UTF-8: one note (for raport.log and the recorder's standard
+// error) that says so and in which code page the file will be written back. Empty for a
+// file read as code page 1250.
+std::string ConfigEncodingNote(const CIniFile& store);
 
 // Makes sure the data folder exists: creates that one folder (not its parents) when it is
 // missing. False when the path names no folder and none can be created.

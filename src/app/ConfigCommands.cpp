@@ -9,32 +9,12 @@
 #include "app/RecordingSession.h"
 #include "app/StatusMessages.h"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
-
 namespace {
 
 // String 61447.
 constexpr const char* MSG_CONFIG_CHANGED =
     "Konfiguracja została zmieniona.\nWprowadzone zmiany zostaną uwzględnione\nprzy "
     "następnym uruchomieniu programu";
-
-// $HOME, or the home folder of the user's account when it is not set.
-std::string HomeFolder() {
-    const char* pszHome = std::getenv("HOME");
-    if (pszHome && pszHome[0] != '\0')
-        return pszHome;
-    long nSize = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(nSize > 0 ? static_cast<std::size_t>(nSize) : 16384);
-    passwd entry{};
-    passwd* pResult = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &pResult) == 0 && pResult &&
-        pResult->pw_dir)
-        return pResult->pw_dir;
-    return {};
-}
 
 void CheckDataFolder(const std::string& strPath, QWidget* pParent) {
     if (!EnsureDataFolder(strPath))

@@ -199,6 +199,25 @@ int ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
     return 0;
 }
 
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The bytes of the file for the store's text: code page 1250, unless those bytes would not
+// read back as the same text (a character the code page lacks, or bytes that would pass for
+// UTF-8); then the text itself, whose UTF-8 reads back unchanged. Reading drops one
+// byte-order mark, so a text that begins with that character gets one more in front.
+std::string FileBytes(const std::string& text, bool* pbUtf8 = nullptr) {
+    bool bLossy = false;
+    std::string bytes = Cp1250FromUtf8(text, &bLossy);
+    const bool bUtf8 = bLossy || IsUtf8Text(bytes);
+    if (pbUtf8)
+        *pbUtf8 = bUtf8;
+    if (!bUtf8)
+        return bytes;
+    if (text.starts_with(UTF8_BYTE_ORDER_MARK))
+        return std::string(UTF8_BYTE_ORDER_MARK) + text;
+    return text;
+}
+
 } // namespace
 
 CIniFile::CIniFile(int nGrowBy) : m_nGrowBy(std::max(1, nGrowBy)) {}
@@ -239,7 +258,15 @@ bool CIniFile::Open(const std::string& strPath, bool bSaveOnClose, bool bCreate,
         bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
     }
     close(fd);
-    Parse(Utf8FromCp1250(bytes));
+    m_bReadAsUtf8 = IsUtf8Text(bytes);
+    if (m_bReadAsUtf8) {
+        std::string_view text = bytes;
+        if (text.starts_with(UTF8_BYTE_ORDER_MARK))
+            text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+        Parse(text);
+    } else {
+        Parse(Utf8FromCp1250(bytes));
+    }
     return true;
 }
 
@@ -341,6 +368,15 @@ void CIniFile::SetString(std::string_view strSection, std::string_view strKey,
     }
 }
 
+void CIniFile::SetWholeString(std::string_view strSection, std::string_view strKey,
+                              std::string_view strValue) {
+    if (strValue.find(';') == std::string_view::npos) {
+        SetString(strSection, strKey, strValue);
+        return;
+    }
+    SetString(strSection, strKey, std::string(strValue) + ';');
+}
+
 std::string CIniFile::Compose() const {
     std::string text;
     for (std::size_t n = 0; n < m_sections.size(); ++n) {
@@ -370,10 +406,16 @@ std::string CIniFile::Save(bool bBackup) {
             m_strBackupPath = ChooseBackupPath();
         CopyFileReplacing(m_strPath, m_strBackupPath);
     }
-    m_nLastError = ReplaceFileContent(m_strPath, Cp1250FromUtf8(Compose()));
+    m_nLastError = ReplaceFileContent(m_strPath, FileBytes(Compose()));
     if (m_nLastError != 0)
         return {};
     return m_strBackupPath;
+}
+
+bool CIniFile::SavesAsUtf8() const {
+    bool bUtf8 = false;
+    FileBytes(Compose(), &bUtf8);
+    return bUtf8;
 }
 
 // The backup is the file's path with ".NNN" added, NNN being one more than the largest number
@@ -412,4 +454,5 @@ void CIniFile::Clear() {
     m_nLastSection = 0;
     m_strPath.clear();
     m_bModified = false;
+    m_bReadAsUtf8 = false;
 }

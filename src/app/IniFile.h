@@ -6,7 +6,11 @@
 // comes back from every further load and save with the same bytes.
 //
 // The file holds code page 1250 bytes with CR LF line ends (a lone LF also ends a line when
-// reading); texts at this interface are UTF-8.
+// reading); texts at this interface are UTF-8. A file that is valid UTF-8 and holds more
+// than ASCII (as a Linux editor writes it by hand) is read as UTF-8, a byte-order mark at its
+// start dropped, and written back in code page 1250. Whatever Save writes reads back as the
+// same text: where code page 1250 cannot hold it, or its bytes would pass for UTF-8, the
+// file is written in UTF-8 instead of turning characters into "?".
 //
 // Threads: one thread only (the user-interface thread in the program). No locking.
 
@@ -40,6 +44,10 @@ public:
     // Replaces the value of the last entry of key, or appends the entry (and the section) at
     // the end. Marks the store modified when the file's content changes.
     void SetString(std::string_view strSection, std::string_view strKey, std::string_view strValue);
+    // The same for a value that GetString must read back whole: one that holds ";" gets one
+    // ";" more at its end, which the reading drops, so the file keeps its format.
+    void SetWholeString(std::string_view strSection, std::string_view strKey,
+                        std::string_view strValue);
 
     // Writes the file when the store is modified; with bBackup copies the file as it is on
     // disk to a numbered backup first. The new content goes to a temporary file in the same
@@ -59,6 +67,10 @@ public:
 
     const std::string& GetPath() const { return m_strPath; }
     bool IsModified() const { return m_bModified; }
+    // The open file was read as UTF-8 rather than as code page 1250.
+    bool WasReadAsUtf8() const { return m_bReadAsUtf8; }
+    // What Save would write now is UTF-8, because code page 1250 cannot hold the store's text.
+    bool SavesAsUtf8() const;
 
 private:
     struct Section {
@@ -86,5 +98,6 @@ private:
     bool m_bIgnoreCase = false;
     bool m_bBackupOnSave = false;
     bool m_bModified = false;
+    bool m_bReadAsUtf8 = false;
     int m_nLastError = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,23 @@ constexpr int PERIOD_WIDTH = 50;
 
 bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t';
+}
+
+QString ExpandedFolder(const QString& strTyped) {
+    return QString::fromStdString(ExpandHomeFolder(strTyped.toStdString()));
+}
+
+QString DataPathFaultMessage(DataPathFault fault) {
+    switch (fault) {
+    case DATA_PATH_CONTROL_CHARS:
+        return QStringLiteral("Ścieżka katalogu na pliki z danymi nie może zawierać znaków "
+                              "sterujących!");
+    case DATA_PATH_CODE_PAGE:
+        return QStringLiteral("Ścieżka katalogu na pliki z danymi zawiera znaki spoza strony "
+                              "kodowej 1250, których plik konfiguracji nie może zapisać!");
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -63,8 +82,20 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
     m_pDataPath->setObjectName(QString::number(IDC_DATA_PATH));
     m_pDataPath->setMinimumWidth(units.X(PATH_WIDTH));
     m_pDataPath->setAccessibleName(pFolderGroup->title());
+    auto* pBrowse = new QPushButton(QStringLiteral("Przeglądaj..."));
+    pBrowse->setObjectName(QString::number(IDC_BROWSE_DATA_PATH));
+    pBrowse->setAutoDefault(false);
+    // Lines of its own rather than word wrap, which a dialog's size does not follow.
+    m_pFolderNote = new QLabel;
+    m_pFolderNote->hide();
+    auto* pFolderRow = new QHBoxLayout;
+    pFolderRow->addWidget(m_pDataPath, 1);
+    pFolderRow->addWidget(pBrowse);
     auto* pFolderLayout = new QVBoxLayout(pFolderGroup);
-    pFolderLayout->addWidget(m_pDataPath);
+    pFolderLayout->addLayout(pFolderRow);
+    pFolderLayout->addWidget(m_pFolderNote);
+    connect(pBrowse, &QPushButton::clicked, this, &COptionsDlg::Browse);
+    connect(m_pDataPath, &QLineEdit::textChanged, this, &COptionsDlg::UpdateFolderNote);
 
     auto* pRecordingGroup = new QGroupBox(QStringLiteral("Rejestracja danych po stronie PC"));
     m_pPcLogging = new QCheckBox(QStringLiteral("Rejestracja włączona"));
@@ -123,7 +154,12 @@ void COptionsDlg::showEvent(QShowEvent* pEvent) {
         m_pPcLogging->setChecked(m_bPcLogging);
         m_pHidePromo->setChecked(m_bHidePromo);
         m_pCancel->setEnabled(!m_bFirstRun);
+        m_bNoProposal = m_bFirstRun && m_strDataPath.isEmpty();
         UpdateEnabling();
+        UpdateFolderNote();
+        // The window took its size before the note had its lines.
+        if (m_bNoProposal)
+            adjustSize();
     }
     QDialog::showEvent(pEvent);
 }
@@ -132,23 +168,70 @@ void COptionsDlg::UpdateEnabling() {
     m_pLogPeriod->setEnabled(m_pPcLogging->isChecked());
 }
 
+// Says why the first configuration proposes no folder, until one is given.
+void COptionsDlg::UpdateFolderNote() {
+    const bool bShow = m_bNoProposal && m_pDataPath->text().isEmpty();
+    if (bShow && m_pFolderNote->text().isEmpty()) {
+        m_pFolderNote->setText(
+            QStringLiteral("Katalog domowy %1 zawiera znaki spoza strony kodowej 1250,\n"
+                           "których plik konfiguracji nie może zapisać, więc nie ma tu "
+                           "propozycji.\nPodaj inny katalog albo wybierz go przyciskiem "
+                           "\"Przeglądaj...\".")
+                .arg(QString::fromStdString(HomeFolder())));
+    }
+    m_pFolderNote->setVisible(bShow);
+    m_pDataPath->setAccessibleDescription(
+        bShow ? QString(m_pFolderNote->text()).replace(u'\n', u' ') : QString());
+}
+
+// Opens at the folder typed so far, or at the nearest folder above it that exists, or at the
+// home folder.
+void COptionsDlg::Browse() {
+    QString strStart = ExpandedFolder(m_pDataPath->text());
+    while (!strStart.isEmpty() && !QFileInfo(strStart).isDir()) {
+        const QString strParent = QFileInfo(strStart).path();
+        strStart = strParent == strStart ? QString() : strParent;
+    }
+    if (strStart.isEmpty() || strStart == QStringLiteral("."))
+        strStart = QString::fromStdString(HomeFolder());
+    QFileDialog dialog(this, QStringLiteral("Katalog na pliki z danymi pomiarowymi"), strStart);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_pDataPath->setText(dialog.selectedFiles().constFirst());
+}
+
+void COptionsDlg::Refuse(const QString& strMessage, QLineEdit* pField) {
+    ShowWarning(this, strMessage);
+    pField->setFocus();
+    pField->selectAll();
+}
+
 void COptionsDlg::accept() {
-    const QString strDataPath = m_pDataPath->text();
+    const QString strDataPath = ExpandedFolder(m_pDataPath->text());
+    if (strDataPath != m_pDataPath->text())
+        m_pDataPath->setText(strDataPath);
+    if (m_bFirstRun && strDataPath.isEmpty()) {
+        Refuse(QStringLiteral("Podaj katalog na pliki z danymi pomiarowymi!"), m_pDataPath);
+        return;
+    }
+    if (const DataPathFault fault = CheckDataPath(strDataPath.toStdString());
+        fault != DATA_PATH_OK) {
+        Refuse(DataPathFaultMessage(fault), m_pDataPath);
+        return;
+    }
     unsigned long long nPeriod = 0;
-    const auto Refuse = [this](const QString& strMessage) {
-        ShowWarning(this, strMessage);
-        m_pLogPeriod->setFocus();
-        m_pLogPeriod->selectAll();
-    };
     if (!ParseUnsignedNumber(m_pLogPeriod->text(), nPeriod)) {
-        Refuse(QStringLiteral("Please enter a positive integer."));
+        Refuse(QStringLiteral("Please enter a positive integer."), m_pLogPeriod);
         return;
     }
     if (nPeriod < static_cast<unsigned>(CFG_LOG_PERIOD_MIN) ||
         nPeriod > static_cast<unsigned>(CFG_LOG_PERIOD_MAX)) {
         Refuse(QStringLiteral("Please enter an integer between %1 and %2.")
                    .arg(CFG_LOG_PERIOD_MIN)
-                   .arg(CFG_LOG_PERIOD_MAX));
+                   .arg(CFG_LOG_PERIOD_MAX),
+               m_pLogPeriod);
         return;
     }
 

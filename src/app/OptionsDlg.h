@@ -1,6 +1,8 @@
 #pragma once
 // "Opcje" (dialog 149): the data folder, PC-side recording on or off with its period, and
-// whether the promotion window is shown at start-up. Its values take effect at once.
+// whether the promotion window is shown at start-up. Its values take effect at once. The
+// folder can be typed (a leading "~" stands for the home folder) or chosen with
+// "Przeglądaj...".
 //
 // Threads: user-interface thread.
 
@@ -10,11 +12,13 @@
 #include <QString>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 inline constexpr int IDD_OPTIONS = 149;
 inline constexpr int IDC_DATA_PATH = 1253;
+inline constexpr int IDC_BROWSE_DATA_PATH = 1254; // "Przeglądaj...", beside the folder
 inline constexpr int IDC_PC_LOGGING = 1257;
 inline constexpr int IDC_LOG_PERIOD = 1258;
 inline constexpr int IDC_HIDE_PROMO = 1131;
@@ -37,9 +41,12 @@ public:
     // way of closing the dialog but OK. Set before the dialog is shown.
     bool m_bFirstRun = false;
 
-    // Takes the values in the order folder, period, recording, promotion; a period that is
-    // not an unsigned decimal number, or lies outside 10 to 99999999, is refused with the
-    // toolkit's English message (also while its edit is disabled) and the dialog stays open.
+    // Takes the values in the order folder, period, recording, promotion. The folder, its
+    // leading "~" expanded, is refused when orvexcfg.ini cannot store it (a control
+    // character, a character outside code page 1250), and in the first configuration when it
+    // is empty. A period that is not an unsigned decimal number, or lies outside 10 to
+    // 99999999, is refused with the toolkit's English message (also while its edit is
+    // disabled). After a refusal the dialog stays open.
     void accept() override;
     // Refused, with a beep, while "Anuluj" is disabled (Escape, the window's close button).
     void reject() override;
@@ -49,8 +56,14 @@ protected:
 
 private:
     void UpdateEnabling();
+    void UpdateFolderNote();
+    void Browse();
+    void Refuse(const QString& strMessage, QLineEdit* pField);
 
+    // The first configuration found no folder to propose (see FirstRunSettings).
+    bool m_bNoProposal = false;
     QLineEdit* m_pDataPath = nullptr;
+    QLabel* m_pFolderNote = nullptr;
     QCheckBox* m_pPcLogging = nullptr;
     QLineEdit* m_pLogPeriod = nullptr;
     QCheckBox* m_pHidePromo = nullptr;

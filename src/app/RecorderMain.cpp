@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
     // never silent about why.
     for (const std::string& strProblem : DescribeConfigProblems(core.m_config))
         PrintLines(strProblem);
+    if (const std::string strNote = ConfigEncodingNote(core.m_config); !strNote.empty())
+        PrintLines(strNote);
     core.SetWarningSink(EchoWarning);
     session.CheckDataFolder();
     session.OpenEventLog();

@@ -37,6 +37,8 @@ bool CRecordingSession::OpenEventLog() {
             EventLogOpenMessage(m_core.EventLogPath(), m_core.m_eventLog.GetLastError()));
         return false;
     }
+    if (const std::string strNote = ConfigEncodingNote(m_core.m_config); !strNote.empty())
+        m_core.LogNote(strNote);
     return true;
 }
 

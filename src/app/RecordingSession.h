@@ -39,9 +39,9 @@ public:
     void LoadGeneralSettings();
     // Creates the data folder when it is missing; reports when that fails.
     bool CheckDataFolder();
-    // Opens raport.log in the data folder and writes the start entry. Without a data folder
-    // (an empty "Path") no log is tried, and nothing is shown beyond the folder check's
-    // message.
+    // Opens raport.log in the data folder and writes the start entry, and a note when the
+    // configuration was read as UTF-8. Without a data folder (an empty "Path") no log is
+    // tried, and nothing is shown beyond the folder check's message.
     bool OpenEventLog();
     // Who hears of the concentrators' connection events; before OpenConcentrators.
     void SetConcentratorObserver(IConcentratorObserver* pObserver) { m_pObserver = pObserver; }

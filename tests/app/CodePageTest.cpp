@@ -81,4 +81,28 @@ TEST(CodePage1250, TextItCannotHoldIsReported) {
     EXPECT_FALSE(bLossy);
 }
 
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    bool bUtf8;
+};
+
+// What passes for text an editor wrote in UTF-8: valid sequences, something beyond ASCII.
+TEST(CodePage1250, TellsUtf8TextFromCodePageText) {
+    const Utf8Case cases[] = {
+        {"empty", "", false},
+        {"ASCII only", "[GLOBAL]\r\nPath=/data\r\n", false},
+        {"Polish in UTF-8", "COM1-Name=Chłodnia\r\n", true},
+        {"Polish in code page 1250", Cp1250FromUtf8("COM1-Name=Chłodnia\r\n"), false},
+        {"letters outside code page 1250", "Path=/home/søren/Målinger", true},
+        {"byte-order mark", "\xEF\xBB\xBF[GLOBAL]", true},
+        {"cut sequence at the end", "Chłodnia\xC5", false},
+        {"overlong slash", "a\xC0\xAF", false},
+        {"surrogate", "a\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "a\xF4\x90\x80\x80", false},
+    };
+    for (const Utf8Case& c : cases)
+        EXPECT_EQ(IsUtf8Text(c.bytes), c.bUtf8) << c.name;
+}
+
 } // namespace

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +272,11 @@ TEST_F(ConfigTest, ProblemsOfAHandEditedConfigurationAreNamed) {
         return "PC-side recording off: LogPeriod \"" + strText +
                "\" is not a number of seconds above 0 (the Options dialog takes 10 to 99999999)";
     };
+    const auto tooLong = [](const std::string& strText) {
+        return "PC-side recording as good as off: LogPeriod \"" + strText +
+               "\" is more seconds than the Options dialog takes (10 to 99999999), years "
+               "between two records";
+    };
     struct Case {
         std::string file;
         std::vector<std::string> expected;
@@ -279,8 +287,15 @@ TEST_F(ConfigTest, ProblemsOfAHandEditedConfigurationAreNamed) {
         {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=-30\r\n" + named, {period("-30")}},
         {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=co minutę ;x\r\n" + named,
          {period("co minutę ")}},
+        // Above the dialog's range, up to numbers beyond int; its top end is fine.
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=100000000\r\n" + named,
+         {tooLong("100000000")}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=99999999999\r\n" + named,
+         {tooLong("99999999999")}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=1\r\nLogPeriod=99999999\r\n" + named, {}},
         // With recording off the period does not matter.
         {"[GLOBAL]\r\nPath=/data\r\nLog=0\r\nLogPeriod=0\r\n" + named, {}},
+        {"[GLOBAL]\r\nPath=/data\r\nLog=0\r\nLogPeriod=100000000\r\n" + named, {}},
         // Empty input names, one and several, of declared ports only.
         {strGood + "[COM2]\r\nCOM2=0\r\n[COM3]\r\nCOM3=1\r\nCOM3-Name=Piec\r\n" + "COM3-02=a\r\n" +
              "[COM4]\r\nCOM4=1\r\n",
@@ -326,6 +341,102 @@ TEST_F(ConfigTest, DataPathIsSharedAsAWholeCopy) {
     core.SetDataPath("/srv/inne");
     EXPECT_EQ(copy, "/home/anna/orvex");
     EXPECT_EQ(core.GetDataPath(), "/srv/inne");
+}
+
+// A data folder with ";" comes back from the file as it was written.
+TEST_F(ConfigTest, DataFolderReadsBackAsSaved) {
+    for (const char* pszFolder : {"/dane;pomiary", "/dane;", "/a;b;c", "/dane ", "/dane"}) {
+        SCOPED_TRACE(pszFolder);
+        std::filesystem::remove(m_strPath);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+            WriteGeneralSettings(store, {pszFolder, true, false, 60});
+        }
+        CIniFile store;
+        ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+        EXPECT_EQ(ReadGeneralSettings(store).strDataPath, pszFolder);
+    }
+}
+
+// The first start proposes "orvex" in the home folder only where the file can store it.
+TEST_F(ConfigTest, FirstStartProposesNoFolderTheFileCannotStore) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/anna", "/home/anna/orvex"},
+        {"/home/zofia-łódź", "/home/zofia-łódź/orvex"},
+        {"/home/søren", ""},
+        {"/home/\xE5\x90\x8D", ""},
+        {"/home/a\nb", ""},
+    };
+    for (const auto& [pszHome, pszProposal] : cases)
+        EXPECT_EQ(FirstRunSettings(pszHome).strDataPath, pszProposal) << pszHome;
+}
+
+TEST_F(ConfigTest, DataFolderFaults) {
+    const std::pair<std::string, DataPathFault> cases[] = {
+        {"/home/anna/orvex", DATA_PATH_OK},
+        {"/srv/Pomiary łódzkie; hala 2", DATA_PATH_OK},
+        {"", DATA_PATH_OK},
+        {"/home/søren/orvex", DATA_PATH_CODE_PAGE},
+        {"/data/Målinger", DATA_PATH_CODE_PAGE},
+        {"/dane\xC5", DATA_PATH_CODE_PAGE},
+        {"/dane\r\nLog=0", DATA_PATH_CONTROL_CHARS},
+        {"/dane\tx", DATA_PATH_CONTROL_CHARS},
+        {"/dane\x7F", DATA_PATH_CONTROL_CHARS},
+    };
+    for (const auto& [strPath, fault] : cases)
+        EXPECT_EQ(CheckDataPath(strPath), fault) << strPath;
+}
+
+TEST_F(ConfigTest, LeadingTildeBecomesTheHomeFolder) {
+    const char* pszOldHome = std::getenv("HOME");
+    const std::string strOldHome = pszOldHome ? pszOldHome : "";
+    setenv("HOME", "/home/anna", 1);
+    const passwd* pAccount = getpwuid(getuid());
+    ASSERT_NE(pAccount, nullptr);
+    const std::string strUser = pAccount->pw_name;
+    const std::string strAccountHome = pAccount->pw_dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"~", "/home/anna"},
+        {"~/", "/home/anna/"},
+        {"~/orvex/dane", "/home/anna/orvex/dane"},
+        {"~" + strUser + "/dane", strAccountHome + "/dane"},
+        {"~" + strUser, strAccountHome},
+        {"~no-such-user-of-orvex/dane", "~no-such-user-of-orvex/dane"},
+        {"/srv/~/dane", "/srv/~/dane"},
+        {"dane/~", "dane/~"},
+        {"", ""},
+    };
+    for (const auto& [strTyped, strExpanded] : cases)
+        EXPECT_EQ(ExpandHomeFolder(strTyped), strExpanded) << strTyped;
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(ExpandHomeFolder("~/dane"), "/dane");
+    if (pszOldHome)
+        setenv("HOME", strOldHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+// One note for a configuration read as UTF-8, saying how it will be written back.
+TEST_F(ConfigTest, ConfigurationInUtf8GetsOneNote) {
+    const std::string strFile = "Plik konfiguracji " + m_strPath + " jest w UTF-8";
+    const std::pair<std::string, std::string> cases[] = {
+        {Cp1250FromUtf8("[COM1]\r\nCOM1-Name=Chłodnia\r\n"), ""},
+        {"[GLOBAL]\r\nPath=/data\r\n", ""},
+        {"[COM1]\r\nCOM1-Name=Chłodnia\r\n",
+         strFile + ": odczytano go jako UTF-8, a przy zapisie zostanie zapisany w stronie "
+                   "kodowej 1250"},
+        {"[GLOBAL]\r\nPath=/data/Målinger\r\n",
+         strFile + " i zawiera znaki spoza strony kodowej 1250: odczytano go jako UTF-8 i tak "
+                   "zostanie zapisany"},
+    };
+    for (const auto& [file, strNote] : cases) {
+        SCOPED_TRACE(file);
+        WriteBytes(m_strPath, file);
+        CIniFile store;
+        ASSERT_TRUE(OpenConfigStore(store, m_strPath));
+        EXPECT_EQ(ConfigEncodingNote(store), strNote);
+    }
 }
 
 } // namespace

@@ -174,6 +174,97 @@ TEST_F(IniFileTest, NameWithSemicolonIsWrittenWholeAndReadCut) {
     EXPECT_NE(ReadBytes(m_strPath).find("[COM2]\r\nCOM2-Name=Hala;A\r\n"), std::string::npos);
 }
 
+// A value that holds ";" set to be read back whole keeps the file's format: the one ";"
+// more at its end is what the reading drops.
+TEST_F(IniFileTest, WholeValueReadsBackAsSet) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dane;pomiary", "/dane;pomiary;"},
+        {"/dane;", "/dane;;"},
+        {";", ";;"},
+        {"a;b;c", "a;b;c;"},
+        {"/dane", "/dane"},
+        {"", ""},
+    };
+    for (const auto& [pszValue, pszStored] : cases) {
+        SCOPED_TRACE(pszValue);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            store.SetWholeString("GLOBAL", "Path", pszValue);
+            EXPECT_EQ(store.GetString("GLOBAL", "Path", "-"), pszValue);
+        }
+        EXPECT_NE(ReadBytes(m_strPath).find("path=" + std::string(pszStored) + "\r\n"),
+                  std::string::npos);
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        EXPECT_EQ(store.GetString("GLOBAL", "Path", "-"), pszValue);
+    }
+}
+
+// A file written by hand in UTF-8 is read as UTF-8 (a byte-order mark dropped), is left as
+// it is while nothing changes, and is written back in code page 1250.
+TEST_F(IniFileTest, FileInUtf8IsReadAsUtf8AndWrittenBackInCodePage1250) {
+    for (const std::string strMark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(strMark.empty() ? "without a byte-order mark" : "with a byte-order mark");
+        const std::string file = strMark + std::string(HAND_KEPT_UTF8);
+        WriteBytes(m_strPath, file);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            EXPECT_TRUE(store.WasReadAsUtf8());
+            EXPECT_FALSE(store.SavesAsUtf8());
+            EXPECT_EQ(store.GetString("COM1", "COM1-Name", ""), "Hala główna");
+            EXPECT_EQ(store.GetString("Łódź", "X", ""), "a;b");
+            EXPECT_EQ(store.GetString("GLOBAL", "Log", ""), "1");
+        }
+        EXPECT_EQ(ReadBytes(m_strPath), file);
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            store.SetString("GLOBAL", "Log", "0");
+        }
+        const std::string saved = ReadBytes(m_strPath);
+        EXPECT_FALSE(saved.starts_with("\xEF\xBB\xBF"));
+        EXPECT_NE(saved.find("COM1-Name=Hala g\xB3\xF3wna;stara nazwa\r\n"), std::string::npos);
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        EXPECT_FALSE(store.WasReadAsUtf8());
+        EXPECT_EQ(store.GetString("COM1", "COM1-01", ""), "Wejście żółte");
+    }
+}
+
+struct EncodingCase {
+    const char* pszWhat;
+    const char* pszValue;
+    bool bUtf8; // the file is written in UTF-8
+};
+
+// Whatever is set reads back as set after a save: text that code page 1250 cannot hold, or
+// whose code page bytes would be read as UTF-8, is written in UTF-8, never with "?".
+TEST_F(IniFileTest, SavedTextReadsBackAsSet) {
+    const EncodingCase cases[] = {
+        {"Polish letters", "/home/zofia/Łódź", false},
+        {"letters outside code page 1250", "/home/søren/Målinger", true},
+        {"code page bytes that pass for UTF-8", "ChĹ‚odnia", true},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        WriteBytes(m_strPath, "[GLOBAL]\r\nLog=1\r\n");
+        {
+            CIniFile store;
+            ASSERT_TRUE(OpenStore(store));
+            store.SetString("GLOBAL", "Path", c.pszValue);
+            EXPECT_EQ(store.SavesAsUtf8(), c.bUtf8);
+        }
+        const std::string saved = ReadBytes(m_strPath);
+        EXPECT_EQ(saved.find('?'), std::string::npos);
+        EXPECT_EQ(IsUtf8Text(saved), c.bUtf8);
+        CIniFile store;
+        ASSERT_TRUE(OpenStore(store));
+        EXPECT_EQ(store.GetString("GLOBAL", "Path", ""), c.pszValue);
+    }
+}
+
 TEST_F(IniFileTest, MissingFileWithoutCreateLeavesTheStoreEmptyAndClosed) {
     const std::string strMissing = m_folder / "missing.ini";
     CIniFile store;
@@ -408,6 +499,14 @@ TEST_F(IniFileTest, LoadAndSaveReachesAFixedPointAtOnce) {
         "\r\n\r\n=;\r\n[;]\r\n==\r\n=]\r\n[=\r\n",
         std::string("\0=\x81\x98\n", 5),
         Cp1250FromUtf8(HAND_KEPT_UTF8),
+        std::string(HAND_KEPT_UTF8),
+        "\xEF\xBB\xBF[GLOBAL]\r\nPath=/data\r\n",
+        // Only the first mark is one; the second is text of the first key.
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "E",
+        // UTF-8 of text whose code page bytes are again UTF-8 ("Ĺ‚" is "ł" read wrongly).
+        "[A]\r\nx=Ch\xC4\xB9\xE2\x80\x9Aodnia\r\n",
+        "[A]\r\nx=M\xC3\xA5linger\r\n",
     };
     for (const std::string& file : cases) {
         SCOPED_TRACE(::testing::PrintToString(file));

@@ -371,6 +371,32 @@ TEST_F(RecorderTest, NamesInputsWithEmptyNamesOnceAtStart) {
     EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
 }
 
+// A configuration written by hand in UTF-8 is read as such, said once on standard error and
+// in raport.log, and left as it was; a period past the dialog's range is named.
+TEST_F(RecorderTest, ReadsAHandWrittenUtf8ConfigurationAndSaysSo) {
+    std::string config = Utf8FromCp1250(RecorderConfig(m_strData, {m_folder / "no-such-port"}));
+    config.replace(config.find("LogPeriod=10"), 12, "LogPeriod=100000000");
+    config.replace(config.find("COM1-03=We03"), 12, "COM1-03=");
+    WriteBytes(m_recorder.Config(), config);
+    const std::string strNote = "Plik konfiguracji " + m_recorder.Config() +
+                                " jest w UTF-8: odczytano go jako UTF-8, a przy zapisie "
+                                "zostanie zapisany w stronie kodowej 1250";
+    const std::string expected =
+        "orvexd: PC-side recording as good as off: LogPeriod \"100000000\" is more seconds "
+        "than the Options dialog takes (10 to 99999999), years between two records\n"
+        "orvexd: COM1 \"Chłodnia\": input 3 has an empty name; its data files use the default "
+        "name We03\n"
+        "orvexd: " +
+        strNote + "\norvexd: Brak dostępu do portu szeregowego COM1\n" + MissingPortAdvice();
+    m_recorder.Start();
+    EXPECT_TRUE(WaitForError(expected));
+    EXPECT_EQ(m_recorder.Stop(), 0);
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+    const std::string log = Utf8FromCp1250(ReadBytes(m_strData + "/raport.log"));
+    EXPECT_NE(log.find("\t" + strNote + "\t\r\n"), std::string::npos) << log;
+    EXPECT_EQ(ReadBytes(m_recorder.Config()), config);
+}
+
 // What the system's C library says for an errno value in Polish, or empty when this
 // machine has no Polish texts for it.
 std::string PolishErrorText(int nError) {

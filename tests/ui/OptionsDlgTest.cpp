@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -189,14 +190,113 @@ TEST_F(OptionsDlgTest, ShowsItsTexts) {
     EXPECT_TRUE(bLabelled);
 
     for (QWidget* pControl :
-         {static_cast<QWidget*>(controls.pPath), static_cast<QWidget*>(controls.pRecording),
-          static_cast<QWidget*>(controls.pPeriod), static_cast<QWidget*>(controls.pHidePromo),
-          static_cast<QWidget*>(controls.pOk), static_cast<QWidget*>(controls.pCancel)}) {
+         {static_cast<QWidget*>(controls.pPath),
+          static_cast<QWidget*>(Control<QPushButton>(&dlg, IDC_BROWSE_DATA_PATH)),
+          static_cast<QWidget*>(controls.pRecording), static_cast<QWidget*>(controls.pPeriod),
+          static_cast<QWidget*>(controls.pHidePromo), static_cast<QWidget*>(controls.pOk),
+          static_cast<QWidget*>(controls.pCancel)}) {
         QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pControl);
         ASSERT_NE(pAccessible, nullptr);
         EXPECT_FALSE(pAccessible->text(QAccessible::Name).isEmpty())
             << pControl->objectName().toStdString();
     }
+}
+
+struct FolderCase {
+    QString strTyped;
+    QString strRefusal; // empty: accepted
+    std::string strTaken;
+};
+
+// The folder goes to orvexcfg.ini: what the file cannot store is refused before the period
+// is looked at, a ";" is kept, a leading "~" is the home folder.
+TEST_F(OptionsDlgTest, FolderTheConfigurationCannotStoreIsRefused) {
+    CTempFolder folder;
+    CHomeFolder home(folder / "anna");
+    const QString strCodePage = "Ścieżka katalogu na pliki z danymi zawiera znaki spoza strony "
+                                "kodowej 1250, których plik konfiguracji nie może zapisać!";
+    const QString strControl =
+        "Ścieżka katalogu na pliki z danymi nie może zawierać znaków sterujących!";
+    const std::vector<FolderCase> cases = {
+        {"/home/søren/orvex", strCodePage, ""},
+        {"/data/Målinger", strCodePage, ""},
+        {"/dane\nLog=0", strControl, ""},
+        {"/dane\tx", strControl, ""},
+        {"/srv/Łódź; hala 2", "", "/srv/Łódź; hala 2"},
+        {"~/dane", "", folder / "anna/dane"},
+        {"~", "", folder / "anna"},
+        {"/srv/~", "", "/srv/~"},
+        // Any text but these, empty included, as before.
+        {"", "", ""},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.strTyped.toStdString());
+        COptionsDlg dlg;
+        dlg.Load(Settings("/data", true, false, 5)); // a period the dialog refuses
+        dlg.show();
+        Controls(&dlg).pPath->setText(c.strTyped);
+        const std::vector<ShownMessage> messages = PressOk(&dlg);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.m_strDataPath, "/data");
+        if (!c.strRefusal.isEmpty()) {
+            EXPECT_EQ(messages[0].strText, c.strRefusal);
+            EXPECT_EQ(dlg.focusWidget(), Controls(&dlg).pPath);
+            continue;
+        }
+        EXPECT_EQ(messages[0].strText, MSG_RANGE);
+        Type(Controls(&dlg).pPeriod, "60");
+        EXPECT_TRUE(PressOk(&dlg).empty());
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.m_strDataPath.toStdString(), c.strTaken);
+    }
+}
+
+// "Przeglądaj..." opens a folder dialog at the folder typed (or the nearest one above it
+// that exists, or the home folder) and puts the folder chosen into the field.
+TEST_F(OptionsDlgTest, BrowsePicksAFolder) {
+    CTempFolder folder;
+    CHomeFolder home(folder / "anna");
+    std::filesystem::create_directories(folder / "dane/hala");
+    const std::pair<QString, std::string> cases[] = {
+        {QString::fromStdString(folder / "dane"), folder / "dane"},
+        {QString::fromStdString(folder / "dane/nowy/podkatalog"), folder / "dane"},
+        {"~/nie-ma", folder / "anna"},
+        {"", folder / "anna"},
+    };
+    for (const auto& [strTyped, strStart] : cases) {
+        SCOPED_TRACE(strTyped.toStdString());
+        COptionsDlg dlg;
+        dlg.Load(Settings("/data", false, false, 60));
+        dlg.show();
+        QPushButton* pBrowse = Control<QPushButton>(&dlg, IDC_BROWSE_DATA_PATH);
+        ASSERT_NE(pBrowse, nullptr);
+        EXPECT_EQ(pBrowse->text(), "Przeglądaj...");
+        EXPECT_FALSE(pBrowse->isDefault());
+        Controls(&dlg).pPath->setText(strTyped);
+        CModalDriver driver;
+        driver.On<QFileDialog>([&](QFileDialog* pDlg) {
+            EXPECT_EQ(pDlg->windowTitle(), "Katalog na pliki z danymi pomiarowymi");
+            EXPECT_EQ(pDlg->fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(pDlg->directory().absolutePath().toStdString(), strStart);
+            pDlg->setDirectory(QString::fromStdString(folder / "dane/hala"));
+            static_cast<QDialog*>(pDlg)->accept();
+        });
+        driver.Run([&] { Press(pBrowse); });
+        EXPECT_TRUE(driver.AllStepsRan());
+        EXPECT_EQ(Controls(&dlg).pPath->text().toStdString(), folder / "dane/hala");
+    }
+
+    // Cancelled, it leaves the field as it was.
+    COptionsDlg dlg;
+    dlg.Load(Settings("/data", false, false, 60));
+    dlg.show();
+    CModalDriver driver;
+    driver.On<QFileDialog>([](QFileDialog* pDlg) { pDlg->reject(); });
+    driver.Run([&] { Press(Control<QPushButton>(&dlg, IDC_BROWSE_DATA_PATH)); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_EQ(Controls(&dlg).pPath->text(), "/data");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -360,6 +460,44 @@ TEST_F(FirstOptionsTest, TakesNothingWhenTheDialogEndsWithoutOk) {
     EXPECT_FALSE(m_core.m_config.IsModified());
     EXPECT_FALSE(Exists(m_folder / "anna/orvex"));
     EXPECT_FALSE(Exists(m_folder / "inny"));
+}
+
+// A home folder the configuration cannot store is not proposed: the field stays empty with a
+// note saying why, and an empty folder is refused until one is given.
+TEST_F(FirstOptionsTest, AHomeFolderTheFileCannotStoreIsNotProposed) {
+    const std::string strHome = m_folder / "søren";
+    CHomeFolder home(strHome);
+    const std::string strChosen = m_folder / "pomiary";
+    CModalDriver driver;
+    driver.On<COptionsDlg>([&](COptionsDlg* pDlg) {
+        const OptionsControls controls = Controls(pDlg);
+        EXPECT_EQ(controls.pPath->text(), "");
+        QLabel* pNote = nullptr;
+        for (QLabel* pLabel : pDlg->findChildren<QLabel*>()) {
+            if (pLabel->text().contains(QString::fromStdString(strHome)))
+                pNote = pLabel;
+        }
+        ASSERT_NE(pNote, nullptr);
+        EXPECT_TRUE(pNote->isVisible());
+        EXPECT_TRUE(pNote->text().contains("spoza strony kodowej 1250"));
+        EXPECT_EQ(controls.pPath->accessibleDescription(), pNote->text().replace('\n', ' '));
+
+        Press(controls.pOk); // refused: the message is answered by the driver
+        EXPECT_TRUE(pDlg->isVisible());
+
+        Type(controls.pPath, QString::fromStdString(strChosen));
+        EXPECT_FALSE(pNote->isVisible());
+        EXPECT_EQ(controls.pPath->accessibleDescription(), "");
+        Press(controls.pOk);
+    });
+    driver.Run([&] { RunFirstOptions(m_core, nullptr); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].strText, "Podaj katalog na pliki z danymi pomiarowymi!");
+    EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_core.GetDataPath(), strChosen);
+    EXPECT_TRUE(std::filesystem::is_directory(strChosen));
+    EXPECT_EQ(m_core.m_config.GetString("GLOBAL", "Path", ""), strChosen);
 }
 
 TEST_F(FirstOptionsTest, AFolderThatCannotBeMadeIsReported) {
