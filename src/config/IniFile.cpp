@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "data/FileIo.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "app/Config.h"
+#include "config/Config.h"
 
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 
 #include <algorithm>
 #include <cerrno>
