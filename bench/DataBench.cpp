@@ -5,10 +5,10 @@
 #include "DatBytes.h"
 #include "TestFiles.h"
 #include "app/AppCore.h"
-#include "app/EventLog.h"
-#include "app/EventLogReader.h"
 #include "data/DatRecord.h"
 #include "data/DatTable.h"
+#include "eventlog/EventLog.h"
+#include "eventlog/EventLogReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "GraphDatFile.h"
 #include "RecordingContextFake.h"
 #include "TestFiles.h"
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "graph/GraphDoc.h"
 #include "graph/GraphSettingsDlg.h"
 #include "graph/GraphView.h"

@@ -5,10 +5,10 @@
 #include "BenchSupport.h"
 #include "TestFiles.h"
 #include "app/AppCore.h"
-#include "app/EventLog.h"
-#include "app/EventLogDlg.h"
-#include "app/EventLogIndex.h"
-#include "app/EventLogModel.h"
+#include "dialogs/EventLogDlg.h"
+#include "dialogs/EventLogModel.h"
+#include "eventlog/EventLog.h"
+#include "eventlog/EventLogIndex.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -2,7 +2,7 @@
 
 #include "about/HelpPage.h"
 #include "about/LinkStatic.h"
-#include "app/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QApplication>
 #include <QIcon>

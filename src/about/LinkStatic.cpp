@@ -1,6 +1,6 @@
 #include "about/LinkStatic.h"
 
-#include "app/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

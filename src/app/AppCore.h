@@ -9,9 +9,9 @@
 // data folder is a text that the Options dialog may change while acquisition threads build
 // file names, so it is read and written under a lock, always as a whole copy.
 
-#include "app/Config.h"
-#include "app/EventLog.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "eventlog/EventLog.h"
 #include "protocol/Readings.h"
 #include "protocol/RecordingContext.h"
 

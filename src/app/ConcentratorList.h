@@ -4,7 +4,7 @@
 //
 // Threads: the user-interface thread (or the recorder's main thread) only.
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "link/LinkStatus.h"
 #include "protocol/Concentrator.h"
 

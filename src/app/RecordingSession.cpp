@@ -1,9 +1,9 @@
 #include "app/RecordingSession.h"
 
 #include "app/AppCore.h"
-#include "app/NameRules.h"
-#include "app/SerialDevices.h"
 #include "app/StatusMessages.h"
+#include "config/NameRules.h"
+#include "config/SerialDevices.h"
 
 CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
     : m_core(core), m_messages(messages) {}

@@ -2,7 +2,7 @@
 // The texts shown for the statuses of the device link, when a concentrator is opened at
 // start-up and after a device operation, and for a configuration that could not be saved.
 
-#include "app/SerialDevices.h"
+#include "config/SerialDevices.h"
 #include "link/LinkStatus.h"
 
 #include <string>

@@ -19,5 +19,41 @@ bool WriteAll(int fd, std::string_view bytes);
 // a torn one. Returns 0, or the errno value of the failure (ENOSPC for a short write).
 int AppendWhole(int fd, std::string_view bytes);
 
+// A file that replaces another only when complete: written to a temporary file beside it
+// (".<name>.<pid>.<n>.tmp", hidden, so a copy left behind by a crash never counts among the
+// file's backups), flushed to the disk, given the old file's owner and mode, and renamed over
+// it, so that at every moment the path holds either the old content or the new. Through a
+// symbolic link the real file is replaced, not the link. Leftovers of processes that no longer
+// run are removed first. Used by one thread at a time.
+class CReplacingFile {
+public:
+    CReplacingFile() = default;
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+    // An uncommitted temporary file goes; the old file stays as it was.
+    ~CReplacingFile();
+
+    // Returns 0 or an errno value; after a failure IsOpen() says whether the temporary file
+    // was made at all.
+    int Open(const std::string& strPath);
+    bool IsOpen() const { return m_fd >= 0; }
+    // The file being replaced (the link's target) and whether it existed before.
+    const std::string& Target() const { return m_strTarget; }
+    bool ReplacesAFile() const { return m_bHadOld; }
+
+    bool Write(std::string_view bytes);
+    // Flushes, renames into place and makes the rename durable; 0 or an errno value.
+    int Commit();
+
+private:
+    std::string m_strTarget;
+    std::string m_strTemp;
+    int m_fd = -1;
+    bool m_bHadOld = false;
+};
+
+// Removes what replacements of strPath killed part-way left beside it (see CReplacingFile).
+void RemoveReplacingLeftovers(const std::string& strPath);
+
 // pszFormat with its one "%s" replaced by the path.
 std::string FormatWithPath(const char* pszFormat, std::string_view strPath);

@@ -1,7 +1,7 @@
 #include "device/AlarmDlg.h"
 
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

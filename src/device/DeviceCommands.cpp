@@ -2,7 +2,6 @@
 
 #include "app/AppCore.h"
 #include "app/ConcentratorList.h"
-#include "app/MessageBox.h"
 #include "device/AlarmDlg.h"
 #include "device/DeviceJobs.h"
 #include "device/LogModeDlg.h"
@@ -11,6 +10,7 @@
 #include "ui/DataChildFrame.h"
 #include "ui/DataView.h"
 #include "ui/MainFrame.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "device/LogModeDlg.h"
 
-#include "app/DialogUnits.h"
-#include "app/IntegerField.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/IntegerField.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "device/TransferDlg.h"
 
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
 #include "app/StatusMessages.h"
 #include "ui/controls/TextProgressCtrl.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "graph/GraphChildFrame.h"
 
-#include "app/MessageBox.h"
 #include "graph/GraphDoc.h"
 #include "graph/GraphView.h"
 #include "ui/Commands.h"
 #include "ui/PrintSetup.h"
+#include "widgets/MessageBox.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

@@ -1,7 +1,7 @@
 #include "graph/GraphSettings.h"
 
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "data/DatTable.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "graph/GraphSettingsDlg.h"
 
-#include "app/DialogUnits.h"
-#include "app/IntegerField.h"
-#include "app/MessageBox.h"
 #include "ui/controls/ColorSwatch.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/IntegerField.h"
+#include "widgets/MessageBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

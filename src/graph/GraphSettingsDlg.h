@@ -7,8 +7,8 @@
 //
 // User-interface thread only.
 
-#include "app/DialogUnits.h"
 #include "graph/GraphSettings.h"
+#include "widgets/DialogUnits.h"
 
 #include <QDialog>
 

@@ -2,12 +2,11 @@
 
 #include "about/AboutBox.h"
 #include "about/PromoDlg.h"
-#include "app/ConfigCommands.h"
-#include "app/EventLogDlg.h"
-#include "app/MessageBox.h"
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
 #include "device/DeviceCommands.h"
+#include "dialogs/ConfigCommands.h"
+#include "dialogs/EventLogDlg.h"
 #include "graph/GraphChildFrame.h"
 #include "report/ReportChildFrame.h"
 #include "ui/Commands.h"
@@ -17,6 +16,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
 #include "ui/controls/Pictures.h"
+#include "widgets/MessageBox.h"
 
 #include <QInputDialog>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
-#include "app/Config.h"
 #include "app/ProgramOptions.h"
 #include "app/TerminationSignals.h"
+#include "config/Config.h"
 #include "program/OrvexApp.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "report/ExportDlg.h"
 
-#include "app/DialogButtons.h"
-#include "app/DialogUnits.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/DialogUnits.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -1,6 +1,5 @@
 #include "report/ReportChildFrame.h"
 
-#include "app/MessageBox.h"
 #include "data/FileIo.h"
 #include "protocol/RecordingContext.h"
 #include "report/ExportDlg.h"
@@ -11,6 +10,7 @@
 #include "report/ReportPrinter.h"
 #include "report/ReportText.h"
 #include "ui/Commands.h"
+#include "widgets/MessageBox.h"
 
 #include <QBoxLayout>
 #include <QClipboard>

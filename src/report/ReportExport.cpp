@@ -7,9 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,55 +28,6 @@ bool HasExtension(const std::string& strPath) {
     const std::size_t nDot = strPath.rfind('.');
     return nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash + 1);
 }
-
-// A file written beside its final name and renamed over it when complete.
-class CReplacingFile {
-public:
-    ~CReplacingFile() {
-        if (m_fd >= 0) {
-            close(m_fd);
-            unlink(m_strTemp.c_str());
-        }
-    }
-
-    int Open(const std::string& strPath) {
-        m_strPath = strPath;
-        m_strTemp = strPath + ".XXXXXX";
-        m_fd = mkostemp(m_strTemp.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            return errno;
-        // The old file's permissions carry over; a new one gets the usual ones.
-        struct stat old {};
-        const mode_t mode =
-            stat(strPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666 & ~Umask();
-        return fchmod(m_fd, mode) == 0 ? 0 : errno;
-    }
-
-    bool Write(std::string_view bytes) { return WriteAll(m_fd, bytes); }
-
-    int Commit() {
-        int nError = fsync(m_fd) == 0 ? 0 : errno;
-        if (close(m_fd) != 0 && nError == 0)
-            nError = errno;
-        m_fd = -1;
-        if (nError == 0 && rename(m_strTemp.c_str(), m_strPath.c_str()) != 0)
-            nError = errno;
-        if (nError != 0)
-            unlink(m_strTemp.c_str());
-        return nError;
-    }
-
-private:
-    static mode_t Umask() {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return mask;
-    }
-
-    std::string m_strPath;
-    std::string m_strTemp;
-    int m_fd = -1;
-};
 
 // "błąd" as code page 1250 holds it.
 constexpr const char* BAD_VALUE_CP1250 = "b\xb3\xb9"

@@ -1,12 +1,12 @@
 #include "report/ReportPrinter.h"
 
-#include "app/MessageBox.h"
 #include "report/ReportChildFrame.h"
 #include "report/ReportDoc.h"
 #include "report/ReportModel.h"
 #include "report/ReportPages.h"
 #include "report/ReportText.h"
 #include "ui/PrintSetup.h"
+#include "widgets/MessageBox.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,6 @@
 #include "ui/DataView.h"
 
 #include "app/ConcentratorList.h"
-#include "app/DialogUnits.h"
 #include "ui/DataDoc.h"
 #include "ui/LiveDocRegistry.h"
 #include "ui/LiveTexts.h"
@@ -9,6 +8,7 @@
 #include "ui/controls/MeterCell.h"
 #include "ui/controls/Pictures.h"
 #include "ui/controls/TextProgressCtrl.h"
+#include "widgets/DialogUnits.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

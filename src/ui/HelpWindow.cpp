@@ -1,7 +1,7 @@
 #include "ui/HelpWindow.h"
 
 #include "about/HelpPage.h"
-#include "app/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "app/Config.h"
+#include "config/Config.h"
 
 #include "app/AppCore.h"
-#include "app/CodePage.h"
-#include "app/IniFile.h"
+#include "config/CodePage.h"
+#include "config/IniFile.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

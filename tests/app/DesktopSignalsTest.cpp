@@ -1,6 +1,6 @@
 // The desktop program run as a user runs it (offscreen), ended by SIGTERM or SIGHUP at each
 // point of its start where it waits for someone: it ends, and writes nothing half-made.
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "support/GraphDatFile.h"
 #include "support/RecorderProcess.h"
 #include "support/TestFiles.h"

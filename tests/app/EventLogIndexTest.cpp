@@ -1,8 +1,8 @@
-#include "app/EventLogIndex.h"
+#include "eventlog/EventLogIndex.h"
 
-#include "app/CodePage.h"
-#include "app/EventLog.h"
-#include "app/EventLogReader.h"
+#include "config/CodePage.h"
+#include "eventlog/EventLog.h"
+#include "eventlog/EventLogReader.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "app/EventLogReader.h"
+#include "eventlog/EventLogReader.h"
 
-#include "app/CodePage.h"
-#include "app/EventLog.h"
+#include "config/CodePage.h"
+#include "eventlog/EventLog.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

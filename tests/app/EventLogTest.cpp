@@ -1,8 +1,8 @@
-#include "app/EventLog.h"
+#include "eventlog/EventLog.h"
 
 #include "app/AppCore.h"
-#include "app/CodePage.h"
-#include "app/EventLogReader.h"
+#include "config/CodePage.h"
+#include "eventlog/EventLogReader.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

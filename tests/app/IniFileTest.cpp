@@ -1,6 +1,6 @@
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The names a run gives the data files when a hand-edited configuration repeats a name: no
 // two probes may share a file, and a name that is not repeated keeps its files.
-#include "app/NameRules.h"
+#include "config/NameRules.h"
 
 #include "data/DataFileWriter.h"
 

@@ -3,7 +3,7 @@
 #include "RecorderProcess.h"
 #include "Simulator.h"
 #include "TestFiles.h"
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "data/DatRecord.h"
 
 #include <gtest/gtest.h>

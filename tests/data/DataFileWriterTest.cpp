@@ -1,6 +1,6 @@
 #include "data/DataFileWriter.h"
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "data/DatRecord.h"
 #include "support/RecordingContextFake.h"
 #include "support/TestFiles.h"

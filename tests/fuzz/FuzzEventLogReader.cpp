@@ -8,8 +8,8 @@
 // at CR, LF or CR LF, fields at a TAB, and a field longer than 100 bytes shows as an empty
 // cell. Lines too long for the reader's buffer are only counted, not compared.
 #include "FuzzSupport.h"
-#include "app/CodePage.h"
-#include "app/EventLogReader.h"
+#include "config/CodePage.h"
+#include "eventlog/EventLogReader.h"
 
 #include <sys/mman.h>
 #include <vector>

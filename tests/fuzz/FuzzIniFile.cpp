@@ -5,7 +5,7 @@
 // The change goes twice through the same key ("a", then "b"), so the store counts as
 // modified and saves on both passes, whether the key was there before or not.
 #include "FuzzSupport.h"
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 
 #include <algorithm>
 

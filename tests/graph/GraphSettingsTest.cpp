@@ -3,8 +3,8 @@
 #include "graph/GraphSettings.h"
 
 #include "RecordingContextFake.h"
-#include "app/Config.h"
-#include "app/IniFile.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
 #include "data/DatTable.h"
 #include "support/DatBytes.h"
 #include "support/TestFiles.h"

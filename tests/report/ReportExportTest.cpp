@@ -3,7 +3,7 @@
 #include "report/ReportExport.h"
 
 #include "RecordingContextFake.h"
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "data/DatTable.h"
 #include "report/ReportExportJob.h"
 #include "report/ReportText.h"

@@ -3,7 +3,7 @@
 // orvexcfg.ini beside it, standard error into a file, SIGTERM to end it; and any program run
 // to its end with a command line and an environment of the test's choosing.
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 
 #include <csignal>
 #include <cstdio>

@@ -2,9 +2,9 @@
 #include "about/HelpPage.h"
 #include "about/LinkStatic.h"
 #include "about/PromoDlg.h"
-#include "app/DialogUnits.h"
 #include "support/TestFiles.h"
 #include "ui/DialogTesting.h"
+#include "widgets/DialogUnits.h"
 
 #include <QDesktopServices>
 #include <QFile>

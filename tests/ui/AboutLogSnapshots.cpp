@@ -5,8 +5,8 @@
 #include "about/LinkStatic.h"
 #include "about/PromoDlg.h"
 #include "app/AppCore.h"
-#include "app/EventLog.h"
-#include "app/EventLogDlg.h"
+#include "dialogs/EventLogDlg.h"
+#include "eventlog/EventLog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The configuration dialog (140), its input-name dialogs (141), the configuration command
 // and the port half of the first configuration, driven through their numbered controls.
 
-#include "app/ConfigDlg.h"
+#include "dialogs/ConfigDlg.h"
 
 #include "DialogTesting.h"
-#include "app/ConfigCommands.h"
-#include "app/IniFile.h"
-#include "app/SerialDevices.h"
+#include "config/IniFile.h"
+#include "config/SerialDevices.h"
+#include "dialogs/ConfigCommands.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // found by their numbers and their accessible names checked; typing and clicking as a user
 // does; and the lines a configuration store writes.
 
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "support/TestFiles.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
-#include "app/EventLogDlg.h"
+#include "dialogs/EventLogDlg.h"
 
 #include "app/AppCore.h"
-#include "app/EventLog.h"
-#include "app/EventLogModel.h"
+#include "dialogs/EventLogModel.h"
+#include "eventlog/EventLog.h"
 #include "support/TestFiles.h"
 #include "ui/DialogTesting.h"
 

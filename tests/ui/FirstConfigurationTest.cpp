@@ -3,9 +3,9 @@
 
 #include "DialogTesting.h"
 #include "app/AppCore.h"
-#include "app/ConfigCommands.h"
-#include "app/ConfigDlg.h"
-#include "app/OptionsDlg.h"
+#include "dialogs/ConfigCommands.h"
+#include "dialogs/ConfigDlg.h"
+#include "dialogs/OptionsDlg.h"
 
 #include <QCheckBox>
 #include <QPushButton>

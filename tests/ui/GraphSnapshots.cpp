@@ -6,7 +6,7 @@
 #include "RecordingContextFake.h"
 #include "SnapshotFiles.h"
 #include "TestFiles.h"
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 #include "graph/GraphChildFrame.h"
 #include "graph/GraphSettingsDlg.h"
 #include "graph/GraphView.h"

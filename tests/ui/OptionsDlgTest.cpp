@@ -1,11 +1,11 @@
 // The options dialog (149), the options command and the options half of the first
 // configuration, driven through their numbered controls.
 
-#include "app/OptionsDlg.h"
+#include "dialogs/OptionsDlg.h"
 
 #include "DialogTesting.h"
 #include "app/AppCore.h"
-#include "app/ConfigCommands.h"
+#include "dialogs/ConfigCommands.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/NameRules.h"
+#include "config/NameRules.h"
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "data/DataFileWriter.h"
 #include "protocol/Concentrator.h"
 

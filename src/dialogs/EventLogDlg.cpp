@@ -1,12 +1,12 @@
-#include "app/EventLogDlg.h"
+#include "dialogs/EventLogDlg.h"
 
 #include "app/AppCore.h"
-#include "app/CodePage.h"
-#include "app/DialogUnits.h"
-#include "app/EventLog.h"
-#include "app/EventLogIndex.h"
-#include "app/EventLogModel.h"
-#include "app/MessageBox.h"
+#include "config/CodePage.h"
+#include "dialogs/EventLogModel.h"
+#include "eventlog/EventLog.h"
+#include "eventlog/EventLogIndex.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

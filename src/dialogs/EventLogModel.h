@@ -5,7 +5,7 @@
 //
 // User-interface thread only.
 
-#include "app/EventLogIndex.h"
+#include "eventlog/EventLogIndex.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "app/Config.h"
+#include "config/Config.h"
 
-#include "app/CodePage.h"
-#include "app/IniFile.h"
+#include "config/CodePage.h"
+#include "config/IniFile.h"
 
 #include <algorithm>
 #include <cerrno>

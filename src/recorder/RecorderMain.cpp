@@ -1,11 +1,11 @@
 // orvexd: the headless recorder. Runs the device side of the program's start-up on the
 // configuration beside it, records until SIGTERM, SIGINT or SIGHUP, then ends in order.
 #include "app/AppCore.h"
-#include "app/Config.h"
 #include "app/ProgramOptions.h"
 #include "app/RecordingSession.h"
 #include "app/StatusMessages.h"
 #include "app/TerminationSignals.h"
+#include "config/Config.h"
 #include "protocol/Concentrator.h"
 #include "protocol/ConcentratorObserver.h"
 

@@ -1,8 +1,8 @@
-#include "app/OptionsDlg.h"
+#include "dialogs/OptionsDlg.h"
 
-#include "app/DialogButtons.h"
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/EventLogReader.h"
+#include "eventlog/EventLogReader.h"
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "app/EventLogIndex.h"
+#include "eventlog/EventLogIndex.h"
 
-#include "app/CodePage.h"
-#include "app/EventLogReader.h"
+#include "config/CodePage.h"
+#include "eventlog/EventLogReader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "app/InputNamesDlg.h"
+#include "dialogs/InputNamesDlg.h"
 
-#include "app/DialogButtons.h"
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
-#include "app/NameRules.h"
+#include "config/NameRules.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/SerialDevices.h"
+#include "config/SerialDevices.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "app/EventLogModel.h"
+#include "dialogs/EventLogModel.h"
 
 #include <algorithm>
 #include <climits>

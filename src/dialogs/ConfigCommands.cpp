@@ -1,13 +1,13 @@
-#include "app/ConfigCommands.h"
+#include "dialogs/ConfigCommands.h"
 
 #include "app/AppCore.h"
-#include "app/Config.h"
-#include "app/ConfigDlg.h"
-#include "app/IniFile.h"
-#include "app/MessageBox.h"
-#include "app/OptionsDlg.h"
 #include "app/RecordingSession.h"
 #include "app/StatusMessages.h"
+#include "config/Config.h"
+#include "config/IniFile.h"
+#include "dialogs/ConfigDlg.h"
+#include "dialogs/OptionsDlg.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 

@@ -1,13 +1,10 @@
-#include "app/IniFile.h"
+#include "config/IniFile.h"
 
-#include "app/CodePage.h"
+#include "config/CodePage.h"
 #include "data/FileIo.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -54,73 +51,6 @@ void CopyFileReplacing(const std::string& strFrom, const std::string& strTo) {
     close(out);
 }
 
-// The name of the temporary file of one save: ".orvexcfg.ini.<pid>.<n>.tmp" beside the file.
-// It starts with a dot, so a copy left behind by a crash never counts in the backup numbering.
-std::string TempFileName(const std::string& strFileName, unsigned nSerial) {
-    return "." + strFileName + "." + std::to_string(getpid()) + "." + std::to_string(nSerial) +
-           ".tmp";
-}
-
-// The process id in a name of that pattern, or 0 when the name does not follow it exactly.
-pid_t TempFileOwner(std::string_view name, std::string_view strFileName) {
-    const auto takeDigits = [&name](long long& nValue) {
-        std::size_t n = 0;
-        nValue = 0;
-        while (n < name.size() && n < 11 && name[n] >= '0' && name[n] <= '9')
-            nValue = nValue * 10 + (name[n++] - '0');
-        name.remove_prefix(n);
-        return n >= 1 && n <= 10;
-    };
-    if (!name.starts_with('.') || name.size() < 1 + strFileName.size())
-        return 0;
-    name.remove_prefix(1);
-    if (!name.starts_with(strFileName))
-        return 0;
-    name.remove_prefix(strFileName.size());
-    long long nPid = 0;
-    long long nSerial = 0;
-    if (!name.starts_with('.'))
-        return 0;
-    name.remove_prefix(1);
-    if (!takeDigits(nPid) || !name.starts_with('.'))
-        return 0;
-    name.remove_prefix(1);
-    if (!takeDigits(nSerial) || name != ".tmp")
-        return 0;
-    return nPid > 0 && nPid <= INT_MAX ? static_cast<pid_t>(nPid) : 0;
-}
-
-bool IsProcessRunning(pid_t pid) {
-    return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// Removes the temporary files that saves killed part-way left beside the file. A file whose
-// process still runs may be a save under way (the desktop program and the recorder share the
-// file), so it stays.
-void RemoveSaveLeftovers(const std::string& strTarget) {
-    const std::string strFolder = FolderOf(strTarget);
-    const std::string strFileName = FileNameOf(strTarget);
-    DIR* pDir = opendir(strFolder.c_str());
-    if (!pDir)
-        return;
-    while (const dirent* pEntry = readdir(pDir)) {
-        const pid_t owner = TempFileOwner(pEntry->d_name, strFileName);
-        if (owner != 0 && !IsProcessRunning(owner))
-            unlinkat(dirfd(pDir), pEntry->d_name, 0);
-    }
-    closedir(pDir);
-}
-
-// Through a symbolic link the real file is replaced, not the link.
-std::string ResolvedPath(const std::string& strPath) {
-    std::string strTarget = strPath;
-    if (char* pszReal = realpath(strPath.c_str(), nullptr)) {
-        strTarget = pszReal;
-        std::free(pszReal);
-    }
-    return strTarget;
-}
-
 // Rewrites the file itself, for a folder where no temporary file can be made. Room for a
 // longer content is taken first, so a full disk fails before any old byte is overwritten.
 // Returns 0 or an errno value.
@@ -150,53 +80,17 @@ int RewriteInPlace(const std::string& strTarget, std::string_view bytes) {
 // every moment the file holds either the old content or the new. Where the folder allows no
 // new file, the file is rewritten in place instead. Returns 0 or an errno value.
 int ReplaceFileContent(const std::string& strPath, std::string_view bytes) {
-    const std::string strTarget = ResolvedPath(strPath);
-    const std::string strFolder = FolderOf(strTarget);
-    struct stat old {};
-    const bool bHadOld = stat(strTarget.c_str(), &old) == 0;
-    RemoveSaveLeftovers(strTarget);
-
-    static std::atomic<unsigned> s_nSerial{0};
-    std::string strTemp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        strTemp = strFolder + "/" + TempFileName(FileNameOf(strTarget), s_nSerial++);
-        fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        const int nError = errno;
+    CReplacingFile file;
+    if (const int nError = file.Open(strPath)) {
         // A missing file cannot be rewritten; anything else may still be writable itself.
-        return bHadOld ? RewriteInPlace(strTarget, bytes) : nError;
-    }
-
-    errno = 0;
-    bool bOk = WriteAll(fd, bytes);
-    if (bOk && bHadOld) {
-        // Owner first: changing it may clear mode bits that the chmod then restores.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; the mode still carries over.
-        }
-        bOk = fchmod(fd, old.st_mode & 07777) == 0;
-    }
-    bOk = bOk && fsync(fd) == 0;
-    int nError = bOk ? 0 : (errno != 0 ? errno : EIO);
-    if (close(fd) != 0 && nError == 0)
-        nError = errno;
-    if (nError == 0 && rename(strTemp.c_str(), strTarget.c_str()) != 0)
-        nError = errno;
-    if (nError != 0) {
-        unlink(strTemp.c_str());
+        if (!file.IsOpen() && file.ReplacesAFile())
+            return RewriteInPlace(file.Target(), bytes);
         return nError;
     }
-    // Make the rename itself durable; failing here loses nothing already written.
-    const int dirFd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
+    errno = 0;
+    if (!file.Write(bytes))
+        return errno != 0 ? errno : EIO;
+    return file.Commit();
 }
 
 constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -244,7 +138,7 @@ bool CIniFile::Open(const std::string& strPath, bool bSaveOnClose, bool bCreate,
         return false;
     }
     m_nLastError = 0;
-    RemoveSaveLeftovers(ResolvedPath(strPath));
+    RemoveReplacingLeftovers(strPath);
     m_strPath = strPath;
     m_sections.clear();
     m_sections.reserve(static_cast<std::size_t>(m_nGrowBy));

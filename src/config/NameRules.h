@@ -7,7 +7,7 @@
 //
 // Texts are UTF-8. No thread rules: pure functions.
 
-#include "app/Config.h"
+#include "config/Config.h"
 
 #include <cstddef>
 #include <string>

@@ -6,8 +6,8 @@
 //
 // Threads: user-interface thread.
 
-#include "app/Config.h"
-#include "app/InputNamesDlg.h"
+#include "config/Config.h"
+#include "dialogs/InputNamesDlg.h"
 
 #include <QDialog>
 #include <QString>

@@ -6,7 +6,7 @@
 //
 // Threads: user-interface thread.
 
-#include "app/Config.h"
+#include "config/Config.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "app/IntegerField.h"
+#include "widgets/IntegerField.h"
 
-#include "app/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QLineEdit>
 

@@ -1,8 +1,8 @@
-#include "app/EventLog.h"
+#include "eventlog/EventLog.h"
 
-#include "app/CodePage.h"
-#include "app/EventLogReader.h"
+#include "config/CodePage.h"
 #include "data/FileIo.h"
+#include "eventlog/EventLogReader.h"
 
 #include <cerrno>
 #include <cstring>

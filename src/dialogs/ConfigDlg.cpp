@@ -1,10 +1,10 @@
-#include "app/ConfigDlg.h"
+#include "dialogs/ConfigDlg.h"
 
-#include "app/DialogButtons.h"
-#include "app/DialogUnits.h"
-#include "app/MessageBox.h"
-#include "app/NameRules.h"
-#include "app/SerialDevices.h"
+#include "config/NameRules.h"
+#include "config/SerialDevices.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
