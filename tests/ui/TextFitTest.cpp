@@ -166,10 +166,10 @@ std::vector<std::string> CutTexts(const QWidget& window) {
             const QRect room = ButtonTextRoom(*pButton);
             const CDrawnMetrics metrics(*pButton, pButton->font());
             QSize need(metrics.Advance(Shown(pButton->text())), metrics.Height());
-            // A push button's text that touches its frame reads as cut: half an average
+            // A push button's text that nearly touches its frame reads as cut: an average
             // character of air on each side.
             if (qobject_cast<const QPushButton*>(pButton))
-                need.rwidth() += pButton->fontMetrics().averageCharWidth();
+                need.rwidth() += 2 * pButton->fontMetrics().averageCharWidth();
             if (need.width() > room.width() || need.height() > room.height())
                 cut.push_back(Describe(*pButton, pButton->text(), need, room));
         } else if (auto* pGroup = qobject_cast<const QGroupBox*>(pWidget)) {
@@ -264,6 +264,8 @@ TEST_F(TextFitTest, TheHelpPageNeedsNoSidewaysScrolling) {
         SCOPED_TRACE(nWidth);
         help.resize(nWidth, help.height());
         QApplication::processEvents();
+        // The scroll bar's range follows the layout lazily; the text's own width does not.
+        EXPECT_LE(pBrowser->document()->idealWidth(), pBrowser->viewport()->width());
         EXPECT_EQ(pBrowser->horizontalScrollBar()->maximum(), 0);
     }
 }
