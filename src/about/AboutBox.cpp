@@ -40,8 +40,9 @@ CAboutBox::CAboutBox(QWidget* pParent) : QDialog(pParent) {
     pIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pIcon->setAccessibleName(QStringLiteral("Orvex"));
 
+    // As wide as the box allows: the title is the longest line.
     AddText(this, QStringLiteral("Program obsługi koncentratora Orvex"),
-            units.Rect(45, 10, 121, 8));
+            units.Rect(45, 10, 195, 10));
     AddText(this, QStringLiteral("wersja %1").arg(QStringLiteral(ORVEX_VERSION)),
             units.Rect(45, 20, 110, 10));
     AddText(this, QStringLiteral("© 2026 Meteka"), units.Rect(45, 30, 110, 10));

@@ -114,7 +114,9 @@ CAlarmDlg::CAlarmDlg(QWidget* pParent) : QDialog(pParent) {
 
     m_pOutput = new QCheckBox(QStringLiteral("Wyjście alarmowe aktywne"), this);
     m_pOutput->setObjectName(QString::number(IDC_ALARM_OUTPUT));
-    m_pOutput->setGeometry(units.Rect(5, 230, 101, 10));
+    // The layout's width was drawn for a narrower font: as wide as its text needs, with the
+    // room before "Anuluj" to spare.
+    m_pOutput->setGeometry(units.Rect(5, 230, 150, 10));
     auto* pCancel = new QPushButton(QStringLiteral("Anuluj"), this);
     pCancel->setObjectName(QStringLiteral("2"));
     pCancel->setGeometry(units.Rect(255, 230, 50, 14));

@@ -2,11 +2,11 @@
 
 #include "config/NameRules.h"
 #include "config/SerialDevices.h"
+#include "widgets/DeviceCombo.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,36 +27,8 @@ namespace {
 // In dialog units.
 constexpr int NAME_WIDTH = 90;
 constexpr int DEVICE_WIDTH = 110;
-
-// The list of devices is read again each time it opens, so an adapter plugged in while the
-// dialog is open can be chosen at once.
-class CDeviceCombo : public QComboBox {
-public:
-    explicit CDeviceCombo(QWidget* pParent = nullptr) : QComboBox(pParent) {
-        setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
-        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        // A stable name is longer than the box: the whole of it shows on hovering.
-        connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
-        Refill();
-    }
-
-    void showPopup() override {
-        Refill();
-        QComboBox::showPopup();
-    }
-
-private:
-    void Refill() {
-        const QString strText = currentText();
-        clear();
-        for (const std::string& strDevice : ListSerialDevices())
-            addItem(QString::fromStdString(strDevice));
-        setCurrentText(strText);
-        // The stable names are long: the list may be wider than the box.
-        view()->setMinimumWidth(view()->sizeHintForColumn(0) + 24);
-    }
-};
+// Room beside the text of "Nazwy wejść", both sides together.
+constexpr int INPUT_NAMES_PADDING = 12;
 
 QString NameFaultMessage(NameFault fault) {
     switch (fault) {
@@ -113,16 +85,20 @@ CConfigDlg::CConfigDlg(QWidget* pParent) : QDialog(pParent) {
         auto* pDeviceLabel = new QLabel(QStringLiteral("Urządzenie:"));
         row.pDevice = new CDeviceCombo;
         row.pDevice->setObjectName(QString::number(IDC_PORT_DEVICE_BASE + (n - 1)));
-        row.pDevice->setMinimumWidth(units.X(DEVICE_WIDTH));
+        row.pDevice->SetMinimumFieldWidth(units.X(DEVICE_WIDTH));
         // An emptied box means the port's usual device.
         row.pDevice->lineEdit()->setPlaceholderText(QString::fromStdString(DefaultPortDevice(n)));
         pDeviceLabel->setBuddy(row.pDevice);
-        row.pDevice->setAccessibleName(QStringLiteral("Urządzenie %1").arg(strPort));
+        row.pDevice->SetAccessibleName(QStringLiteral("Urządzenie %1").arg(strPort));
 
         row.pInputNames = new QPushButton(QStringLiteral("Nazwy wejść"));
         row.pInputNames->setObjectName(QString::number(IDC_INPUT_NAMES_BASE + (n - 1)));
         row.pInputNames->setAccessibleName(QStringLiteral("Nazwy wejść %1").arg(strPort));
         row.pInputNames->setAutoDefault(false);
+        // The style's own hint leaves the text touching the frame.
+        row.pInputNames->setMinimumWidth(
+            row.pInputNames->fontMetrics().horizontalAdvance(row.pInputNames->text()) +
+            units.X(INPUT_NAMES_PADDING));
 
         pGrid->addWidget(row.pDeclared, n - 1, 0);
         pGrid->addWidget(pNameLabel, n - 1, 1);
@@ -132,7 +108,7 @@ CConfigDlg::CConfigDlg(QWidget* pParent) : QDialog(pParent) {
         pGrid->addWidget(row.pInputNames, n - 1, 5);
 
         m_inputNames[n - 1] = new CInputNamesDlg(this);
-        connect(row.pDeclared, &QCheckBox::clicked, this, &CConfigDlg::UpdateEnabling);
+        connect(row.pDeclared, &QCheckBox::toggled, this, &CConfigDlg::UpdateEnabling);
         connect(row.pInputNames, &QPushButton::clicked, this,
                 [this, n] { m_inputNames[n - 1]->exec(); });
     }

@@ -12,8 +12,8 @@
 #include <QDialog>
 #include <QString>
 
+class CDeviceCombo;
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -65,7 +65,7 @@ private:
     struct PortRow {
         QCheckBox* pDeclared = nullptr;
         QLineEdit* pName = nullptr;
-        QComboBox* pDevice = nullptr;
+        CDeviceCombo* pDevice = nullptr;
         QPushButton* pInputNames = nullptr;
     };
 

@@ -1,5 +1,7 @@
 #include "dialogs/EventLogModel.h"
 
+#include "eventlog/EventLogReader.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -40,10 +42,16 @@ int CEventLogModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CEventLogModel::data(const QModelIndex& index, int nRole) const {
-    if (!index.isValid() || (nRole != Qt::DisplayRole && nRole != Qt::AccessibleTextRole))
+    if (!index.isValid())
+        return {};
+    if (nRole != Qt::DisplayRole && nRole != Qt::AccessibleTextRole && nRole != Qt::ToolTipRole)
         return {};
     const QStringList& row = Row(index.row());
-    return index.column() < row.size() ? row[index.column()] : QString();
+    const QString strText = index.column() < row.size() ? row[index.column()] : QString();
+    // A text too long to widen its column shows cut: whole in the tooltip.
+    if (nRole == Qt::ToolTipRole)
+        return strText.size() > qsizetype(EL_FIELD_MAX) ? QVariant(strText) : QVariant();
+    return strText;
 }
 
 QVariant CEventLogModel::headerData(int nSection, Qt::Orientation orientation, int nRole) const {

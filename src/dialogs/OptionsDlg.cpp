@@ -121,7 +121,7 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
 
     const DialogButtons buttons = MakeOkCancelButtons(*this);
     m_pCancel = buttons.pCancel;
-    connect(m_pPcLogging, &QCheckBox::clicked, this, &COptionsDlg::UpdateEnabling);
+    connect(m_pPcLogging, &QCheckBox::toggled, this, &COptionsDlg::UpdateEnabling);
 
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pFolderGroup);

@@ -211,14 +211,16 @@ public:
     }
 
     void FieldBytes(const char* p, std::size_t n) {
-        if (m_nLength <= EL_FIELD_MAX)
-            m_strField.append(p, std::min(n, EL_FIELD_MAX + 1 - m_nLength));
+        if (m_nLength < ELX_FIELD_KEEP)
+            m_strField.append(p, std::min(n, ELX_FIELD_KEEP - m_nLength));
         m_nLength += n;
     }
 
     void FieldEnd() {
-        m_rows.back().push_back(m_nLength <= EL_FIELD_MAX ? Utf8FromCp1250(m_strField)
-                                                          : std::string());
+        std::string strText = Utf8FromCp1250(m_strField);
+        if (m_nLength > ELX_FIELD_KEEP)
+            strText += "\u2026";
+        m_rows.back().push_back(std::move(strText));
     }
 
     bool LineEnd() { return --m_nLeft > 0; }

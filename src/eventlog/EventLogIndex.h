@@ -3,8 +3,9 @@
 // file notes the column headings, where each row starts, and per column the few texts that
 // show widest; a row's fields are read from the file again only when the row is shown. Lines
 // and fields split as ReadEventLogTable splits them: a field ends at a TAB, a CR, a LF or the
-// end of the data, a line at a CR or a LF (a CR LF pair is one line end), and a field longer
-// than EL_FIELD_MAX characters arrives as an empty text.
+// end of the data, a line at a CR or a LF (a CR LF pair is one line end). A field longer than
+// EL_FIELD_MAX characters (a warning about a long path) does not widen its column but is
+// still read, whole up to ELX_FIELD_KEEP characters, so that no warning shows empty.
 //
 // What stays in memory is eight bytes per row, the headings and the widest texts; the file
 // is read through one 64 KiB buffer.
@@ -21,6 +22,9 @@
 
 // How many distinct texts per column Widest keeps.
 inline constexpr std::size_t ELX_WIDEST = 16;
+// A field is read up to this many characters; a longer one (only a damaged file has such)
+// is cut there and ends in "…".
+inline constexpr std::size_t ELX_FIELD_KEEP = 4096;
 
 class CEventLogIndex {
 public:

@@ -84,7 +84,7 @@ CGraphSettingsDlg::CGraphSettingsDlg(QWidget* pParent) : QDialog(pParent), m_uni
         PlaceText(pRadio, rect(15, modes[nMode].y, modes[nMode].nWidth, 10));
         m_pMode->addButton(pRadio, nMode);
     }
-    connect(m_pMode, &QButtonGroup::idClicked, this, &CGraphSettingsDlg::UpdateEnabling);
+    connect(m_pMode, &QButtonGroup::idToggled, this, &CGraphSettingsDlg::UpdateEnabling);
 
     m_from = AddInstant(QStringLiteral("Od:"), IDC_FROM_DATE, IDC_FROM_TIME, 110);
     m_to = AddInstant(QStringLiteral("Do:"), IDC_TO_DATE, IDC_TO_TIME, 130);

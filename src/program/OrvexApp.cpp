@@ -151,11 +151,11 @@ bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dat
 void COrvexApp::CreateTemplates() {
     const CConcentratorList& concentrators = m_session.Concentrators();
     m_templates.push_back(std::make_unique<CDocTemplate>(
-        IDR_DATA, QStringLiteral("Data"), [this, &concentrators](const QString&) {
+        IDR_DATA, QStringLiteral("Orvex"), [this, &concentrators](const QString&) {
             return new CDataChildFrame(concentrators, m_liveDocs);
         }));
     m_templates.push_back(std::make_unique<CDocTemplate>(
-        IDR_GRAPH, QStringLiteral("Graph"), [this](const QString& strPath) -> CChildFrame* {
+        IDR_GRAPH, QStringLiteral("Wykres"), [this](const QString& strPath) -> CChildFrame* {
             if (strPath.isEmpty())
                 return nullptr;
             return CGraphChildFrame::Open(strPath,
@@ -163,7 +163,7 @@ void COrvexApp::CreateTemplates() {
                                            m_pMainFrame.get(), &m_printSetup});
         }));
     m_templates.push_back(std::make_unique<CDocTemplate>(
-        IDR_REPORT, QStringLiteral("Report"), [this](const QString& strPath) -> CChildFrame* {
+        IDR_REPORT, QStringLiteral("Raport"), [this](const QString& strPath) -> CChildFrame* {
             if (strPath.isEmpty())
                 return nullptr;
             return CReportChildFrame::Open(strPath,

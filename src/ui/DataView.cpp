@@ -166,7 +166,7 @@ CMeterCell* CDataView::AddCell(const CDialogUnits& du, int nId, const QRect& uni
     auto* pCell = new CMeterCell(this);
     pCell->setObjectName(QString::number(nId));
     pCell->setAlignment(align | Qt::AlignVCenter);
-    pCell->setAccessibleName(strAccessibleName);
+    pCell->SetFieldName(strAccessibleName);
     pCell->setGeometry(du.Rect(units.x(), units.y(), units.width(), units.height()));
     return pCell;
 }
@@ -232,12 +232,12 @@ void ShowCell(CMeterCell* pCell, const LiveCell& cell) {
         break;
     case CELL_VALUE:
         pCell->Enable(true);
-        pCell->setText(QString::fromStdString(cell.strText));
+        pCell->SetText(QString::fromStdString(cell.strText));
         pCell->SetAlarm(cell.bAlarm);
         break;
     case CELL_STATUS:
         pCell->SetStatusStyle(true);
-        pCell->setText(QString::fromStdString(cell.strText));
+        pCell->SetText(QString::fromStdString(cell.strText));
         break;
     }
 }

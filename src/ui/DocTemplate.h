@@ -73,7 +73,7 @@ public:
     using FrameMaker = std::function<CChildFrame*(const QString& strPath)>;
 
     // nResourceId names the window's menu; strDocName is the name offered by the New
-    // command ("Data", "Graph", "Report").
+    // command, as the "&Nowe okno" menu names the kinds ("Orvex", "Wykres", "Raport").
     CDocTemplate(int nResourceId, QString strDocName, FrameMaker fnMakeFrame);
 
     int ResourceId() const { return m_nResourceId; }

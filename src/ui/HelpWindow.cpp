@@ -16,6 +16,9 @@ CHelpWindow::CHelpWindow(QWidget* pParent) : QDialog(pParent) {
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setAccessibleName(QStringLiteral("Pomoc"));
     m_pBrowser->setOpenExternalLinks(true);
+    // Long paths in the examples break where they must, so that a narrow window (a small
+    // screen at 2x) never scrolls sideways.
+    m_pBrowser->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_pBrowser->setSource(QUrl(QStringLiteral("qrc") + QString::fromLatin1(HELP_PAGE_RESOURCE)));
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);

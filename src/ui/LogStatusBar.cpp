@@ -17,7 +17,6 @@ CLogStatusBar::CLogStatusBar(QWidget* pParent) : QStatusBar(pParent) {
     m_pLogPane = new QLabel(this);
     m_pLogPane->setObjectName(QString::number(IDS_LOG_PANE));
     m_pLogPane->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_pLogPane->setAccessibleName(QStringLiteral("Sprawdź log"));
     addPermanentWidget(m_pLogPane);
     UpdatePane();
 }
@@ -28,6 +27,12 @@ void CLogStatusBar::SetPicture(bool bShow) {
     m_bShowPicture = bShow;
     UpdatePane();
     m_pLogPane->repaint();
+}
+
+void CLogStatusBar::SetWarning(bool bWarning) {
+    // Named while warnings wait, through both phases of the blink, so that a screen reader
+    // is not told of a change every second; an empty pane says nothing.
+    m_pLogPane->setAccessibleName(bWarning ? QStringLiteral("Sprawdź log") : QString());
 }
 
 void CLogStatusBar::changeEvent(QEvent* pEvent) {

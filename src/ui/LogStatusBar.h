@@ -20,6 +20,9 @@ public:
     // Shows or hides the warning picture and redraws the pane at once.
     void SetPicture(bool bShow);
     bool IsPictureShown() const { return m_bShowPicture; }
+    // Whether unread warnings wait: the pane's accessible name says so ("Sprawdź log"), and
+    // is empty otherwise.
+    void SetWarning(bool bWarning);
     QLabel* LogPane() const { return m_pLogPane; }
 
 protected:

@@ -244,7 +244,9 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::OnLogTimer() {
-    if (m_bLogWarning.load()) {
+    const bool bWarning = m_bLogWarning.load();
+    m_pStatusBar->SetWarning(bWarning);
+    if (bWarning) {
         m_pStatusBar->SetPicture(m_nBlinkPhase == 0);
         m_nBlinkPhase = 1 - m_nBlinkPhase;
     } else {

@@ -7,9 +7,13 @@ namespace {
 QMessageBox::StandardButton Show(QWidget* pParent, QMessageBox::Icon icon, const QString& strText,
                                  QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, QString::fromUtf8(MB_TITLE), strText, buttons, pParent);
+    // The program's messages keep the CR LF line ends of their texts; the box and a screen
+    // reader are given plain lines.
+    QString strLines = strText;
+    strLines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).remove(QLatin1Char('\r'));
+    QMessageBox box(icon, QString::fromUtf8(MB_TITLE), strLines, buttons, pParent);
     box.setDefaultButton(defaultButton);
-    box.setAccessibleName(strText);
+    box.setAccessibleName(strLines);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,7 +58,21 @@ public:
     std::vector<Row> rows;
 };
 
-// The index splits lines and fields exactly as the list reader does.
+// The rows as the list reader gives them: a field over EL_FIELD_MAX characters empty.
+std::vector<Row> AsTheReaderShows(std::vector<Row> rows) {
+    for (Row& row : rows) {
+        for (std::string& strField : row) {
+            const auto nChars = std::count_if(strField.begin(), strField.end(),
+                                              [](char c) { return (c & 0xC0) != 0x80; });
+            if (static_cast<std::size_t>(nChars) > EL_FIELD_MAX)
+                strField.clear();
+        }
+    }
+    return rows;
+}
+
+// The index splits lines and fields exactly as the list reader does, and keeps the long
+// fields that the reader leaves empty.
 TEST_F(EventLogIndexTest, SplitsLinesAndFieldsAsTheReader) {
     const std::string hundred(100, 'x');
     std::string hundredPolish;
@@ -77,10 +92,10 @@ TEST_F(EventLogIndexTest, SplitsLinesAndFieldsAsTheReader) {
          {"Czas zdarzenia       ", "Rodzaj zdarzenia"},
          {{"2024-07-01 12:30:05", "Uruchomienie programu"},
           {"2024-07-01 18:00:00", "Zamknięcie programu"}}},
-        {"a field over 100 characters is empty",
+        {"a field over 100 characters is kept whole",
          "A\tB\tC\r\n" + hundred + "\t" + hundred + "y\tz\r\n",
          {"A", "B", "C"},
-         {{hundred, "", "z"}}},
+         {{hundred, hundred + "y", "z"}}},
         {"characters are counted, not bytes",
          "A\r\n" + hundredPolish + "\r\n",
          {"A"},
@@ -108,7 +123,7 @@ TEST_F(EventLogIndexTest, SplitsLinesAndFieldsAsTheReader) {
         CRecordedTable table;
         ASSERT_TRUE(reader.FillList(table));
         EXPECT_EQ(table.columns, m_index.Headings());
-        EXPECT_EQ(table.rows, AllRows(m_index));
+        EXPECT_EQ(table.rows, AsTheReaderShows(AllRows(m_index)));
     }
 }
 
@@ -127,7 +142,10 @@ TEST_F(EventLogIndexTest, LongLinesAndAnyRunOfRowsReadBackWhole) {
             nLength = 65535 + static_cast<std::size_t>(i) % 3 * 70000;
         const std::string text(nLength, static_cast<char>('a' + i % 26));
         bytes += stamp + "\t" + text + "\t" + std::to_string(i) + "\r\n";
-        expected.push_back({stamp, nLength <= EL_FIELD_MAX ? text : "", std::to_string(i)});
+        // Long fields are kept whole up to ELX_FIELD_KEEP characters, cut with "…" beyond.
+        const std::string shown =
+            nLength <= ELX_FIELD_KEEP ? text : text.substr(0, ELX_FIELD_KEEP) + "\u2026";
+        expected.push_back({stamp, shown, std::to_string(i)});
     }
     Load(bytes);
     ASSERT_EQ(m_index.RowCount(), expected.size());
@@ -157,7 +175,9 @@ TEST_F(EventLogIndexTest, ALineAcrossTheEndOfARead) {
         SCOPED_TRACE(nShift);
         const std::size_t nFiller = FIRST_READ - header.size() - 2 - line.size() + nShift;
         Load(header + std::string(nFiller, 'x') + "\r\n" + line + "e\r\n");
-        EXPECT_EQ(AllRows(m_index), (std::vector<Row>{{""}, {"ab", "cd"}, {"e"}}));
+        EXPECT_EQ(
+            AllRows(m_index),
+            (std::vector<Row>{{std::string(ELX_FIELD_KEEP, 'x') + "\u2026"}, {"ab", "cd"}, {"e"}}));
         EXPECT_EQ(Widest(0), (std::vector<std::string>{"ab", "e"}));
         EXPECT_EQ(Widest(1), (std::vector<std::string>{"cd"}));
     }

@@ -209,14 +209,21 @@ TEST_F(GraphWindowTest, DialogPairsItsPickersAndEnablesWhatTheModeUses) {
     } modes[] = {{TIME_FROM_TO, false, true, true},
                  {TIME_FROM_PAGED, true, true, false},
                  {TIME_TO_PAGED, true, false, true}};
-    for (const auto& m : modes) {
-        SelectMode(dialog, m.nMode);
-        EXPECT_EQ(pUnit->isEnabled(), m.bUnit) << m.nMode;
-        EXPECT_EQ(pFromDate->isEnabled(), m.bFrom) << m.nMode;
-        EXPECT_EQ(pFromTime->isEnabled(), m.bFrom) << m.nMode;
-        EXPECT_EQ(pToDate->isEnabled(), m.bTo) << m.nMode;
-        EXPECT_EQ(pToTime->isEnabled(), m.bTo) << m.nMode;
-    }
+    // Chosen with the mouse, then through the accessibility action.
+    for (const bool bAccessible : {false, true})
+        for (const auto& m : modes) {
+            auto* pRadio = Control<QRadioButton>(&dialog, IDC_MODE_FROM_TO + m.nMode);
+            if (bAccessible)
+                ToggleByAccessibility(pRadio);
+            else
+                SelectMode(dialog, m.nMode);
+            EXPECT_TRUE(pRadio->isChecked()) << m.nMode;
+            EXPECT_EQ(pUnit->isEnabled(), m.bUnit) << m.nMode;
+            EXPECT_EQ(pFromDate->isEnabled(), m.bFrom) << m.nMode;
+            EXPECT_EQ(pFromTime->isEnabled(), m.bFrom) << m.nMode;
+            EXPECT_EQ(pToDate->isEnabled(), m.bTo) << m.nMode;
+            EXPECT_EQ(pToTime->isEnabled(), m.bTo) << m.nMode;
+        }
 
     // The from instant is now a day after the to instant: refused in mode 0 only.
     SelectMode(dialog, TIME_FROM_TO);

@@ -258,27 +258,29 @@ TEST_F(ConfigDlgTest, PortFieldsAreEnabledExactlyWhileTheirBoxIsTicked) {
         {"declared, then unticked", false, {2, 8}, {2}, {8}, true},
         {"first configuration", true, {}, {4}, {4}, false},
     };
-    for (const EnablingCase& c : cases) {
-        SCOPED_TRACE(c.pszWhat);
-        CConfigDlg dlg;
-        dlg.m_bFirstRun = c.bFirstRun;
-        for (int n : c.declaredAtStart)
-            dlg.m_bDeclared[n - 1] = true;
-        dlg.show();
-        for (int n : c.clicked)
-            Toggle(Row(&dlg, n).pBox);
-        for (int n = 1; n <= 8; ++n) {
-            const PortRow row = Row(&dlg, n);
-            const bool bEnabled = c.enabled.count(n) != 0;
-            EXPECT_EQ(row.pBox->isChecked(), bEnabled) << "COM" << n;
-            EXPECT_TRUE(row.pBox->isEnabled());
-            EXPECT_EQ(row.pName->isEnabled(), bEnabled) << "COM" << n;
-            EXPECT_EQ(row.pDevice->isEnabled(), bEnabled) << "COM" << n;
-            EXPECT_EQ(row.pInputNames->isEnabled(), bEnabled) << "COM" << n;
+    // Ticked with the space bar, and through the accessibility action.
+    for (const auto fnToggle : {Toggle, ToggleByAccessibility})
+        for (const EnablingCase& c : cases) {
+            SCOPED_TRACE(c.pszWhat);
+            CConfigDlg dlg;
+            dlg.m_bFirstRun = c.bFirstRun;
+            for (int n : c.declaredAtStart)
+                dlg.m_bDeclared[n - 1] = true;
+            dlg.show();
+            for (int n : c.clicked)
+                fnToggle(Row(&dlg, n).pBox);
+            for (int n = 1; n <= 8; ++n) {
+                const PortRow row = Row(&dlg, n);
+                const bool bEnabled = c.enabled.count(n) != 0;
+                EXPECT_EQ(row.pBox->isChecked(), bEnabled) << "COM" << n;
+                EXPECT_TRUE(row.pBox->isEnabled());
+                EXPECT_EQ(row.pName->isEnabled(), bEnabled) << "COM" << n;
+                EXPECT_EQ(row.pDevice->isEnabled(), bEnabled) << "COM" << n;
+                EXPECT_EQ(row.pInputNames->isEnabled(), bEnabled) << "COM" << n;
+            }
+            EXPECT_EQ(Control<QPushButton>(&dlg, 2)->isEnabled(), c.bCancelEnabled);
+            EXPECT_TRUE(Control<QPushButton>(&dlg, 1)->isEnabled());
         }
-        EXPECT_EQ(Control<QPushButton>(&dlg, 2)->isEnabled(), c.bCancelEnabled);
-        EXPECT_TRUE(Control<QPushButton>(&dlg, 1)->isEnabled());
-    }
 }
 
 TEST_F(ConfigDlgTest, UntickingKeepsWhatWasTypedButTakesNoMoreInput) {
@@ -642,6 +644,34 @@ TEST_F(FirstPortConfigurationTest, TakesNothingWhenTheDialogEndsWithoutOk) {
 }
 
 // ---------------------------------------------------------------------------------------
+
+// A screen reader knows each device field by its port, with the device as its value, and so
+// does the edit inside it; the field is wide enough for a stable name, shown whole in its
+// tooltip.
+TEST_F(ConfigDlgTest, TheDeviceFieldIsNamedByItsPortAndShowsALongNameWhole) {
+    const QString strLong =
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    CConfigDlg dlg;
+    dlg.m_bDeclared[2] = true;
+    dlg.m_strDevice[2] = strLong;
+    dlg.show();
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        QComboBox* pDevice = Row(&dlg, n).pDevice;
+        QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pDevice);
+        ASSERT_NE(pAccessible, nullptr);
+        EXPECT_EQ(pAccessible->role(), QAccessible::ComboBox);
+        EXPECT_EQ(pAccessible->text(QAccessible::Name), QString("Urządzenie COM%1").arg(n));
+        EXPECT_EQ(pAccessible->text(QAccessible::Value), pDevice->currentText());
+        EXPECT_EQ(
+            QAccessible::queryAccessibleInterface(pDevice->lineEdit())->text(QAccessible::Name),
+            QString("Urządzenie COM%1").arg(n));
+    }
+    QComboBox* pLong = Row(&dlg, 3).pDevice;
+    EXPECT_EQ(pLong->currentText(), strLong);
+    EXPECT_EQ(pLong->toolTip(), strLong);
+    EXPECT_GE(pLong->lineEdit()->width(), pLong->fontMetrics().horizontalAdvance(strLong));
+}
 
 TEST_F(ConfigDlgTest, EveryControlHasAnAccessibleName) {
     CConfigDlg config;

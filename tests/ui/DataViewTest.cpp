@@ -14,6 +14,7 @@
 #include "ui/controls/MeterCell.h"
 #include "ui/controls/TextProgressCtrl.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMdiArea>
 #include <QScrollArea>
@@ -141,6 +142,27 @@ TEST_F(DataViewTest, ShowsTheSelectedConcentratorsReadingsInItsCells) {
     EXPECT_EQ(pStatus->CurrentBkColor(), SysColor(QPalette::Button));
     EXPECT_FALSE(pView->Cell(InputCellId(1, 0))->isEnabled());
 
+    // A screen reader hears each cell as its field and what it shows; a blank cell as its
+    // field alone.
+    const auto fnHeard = [pView](int nId) {
+        return QAccessible::queryAccessibleInterface(pView->Cell(nId))->text(QAccessible::Name);
+    };
+    const std::vector<std::pair<int, QString>> heard = {
+        {IDC_DATA_DATE, "Data: 2026.12.15"},
+        {IDC_DATA_TIME, "Czas: 08:04"},
+        {IDC_DATA_PERIOD, "Okres [min]: 15"},
+        {IDC_DATA_FILL, "Pamięć [%]: 5.7"},
+        {IDC_DATA_SERIAL, "Numer seryjny"},
+        {InputCellId(0, 0), "Wejście 1, Nr ser.: 812"},
+        {InputCellId(0, 1), "Wejście 1, RH [%]: 45.3"},
+        {InputCellId(0, 2), "Wejście 1, T [°C]: -0.5"},
+        {InputCellId(0, 4), "Wejście 1, P [hPa]"},
+        {InputCellId(1, 5), "Wejście 2, Status: BRAK"},
+        {InputCellId(1, 1), "Wejście 2, RH [%]"},
+    };
+    for (const auto& [nId, strHeard] : heard)
+        EXPECT_EQ(fnHeard(nId), strHeard) << nId;
+
     // Another tab shows its concentrator at once, without waiting for the next second.
     pView->Tabs()->setCurrentIndex(1);
     EXPECT_EQ(pView->SelectedIndex(), 1);
@@ -148,6 +170,16 @@ TEST_F(DataViewTest, ShowsTheSelectedConcentratorsReadingsInItsCells) {
     EXPECT_FALSE(pView->Cell(IDC_DATA_DATE)->isEnabled());
     EXPECT_FALSE(pView->Cell(InputCellId(0, 1))->isEnabled());
     EXPECT_FALSE(pView->Cell(InputCellId(0, 1))->IsAlarm());
+    // Kept current: the readings gone, the names say so.
+    EXPECT_EQ(fnHeard(IDC_DATA_DATE), "Data");
+    EXPECT_EQ(fnHeard(InputCellId(0, 1)), "Wejście 1, RH [%]");
+
+    // The next refresh brings new values to the names too.
+    pView->Tabs()->setCurrentIndex(0);
+    humidity.rh = 461;
+    readings.SetInput(0, humidity);
+    pView->Refresh();
+    EXPECT_EQ(fnHeard(InputCellId(0, 1)), "Wejście 1, RH [%]: 46.1");
 }
 
 TEST_F(DataViewTest, EachWindowHasItsOwnTab) {

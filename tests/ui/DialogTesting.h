@@ -9,6 +9,8 @@
 #include "support/TestFiles.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -57,6 +59,7 @@ struct ShownMessage {
     QString strTitle;
     QString strText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString strAccessibleName;
 };
 
 class CModalDriver {
@@ -100,7 +103,8 @@ private:
         if (!pModal || !pModal->isVisible())
             return;
         if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
-            m_messages.push_back({pBox->windowTitle(), pBox->text(), pBox->icon()});
+            m_messages.push_back(
+                {pBox->windowTitle(), pBox->text(), pBox->icon(), pBox->accessibleName()});
             QAbstractButton* pButton = pBox->defaultButton();
             if (m_nNextAnswer < m_answers.size())
                 pButton = pBox->button(m_answers[m_nNextAnswer++]);
@@ -192,6 +196,15 @@ inline void Press(QAbstractButton* pButton) {
 // Toggles a check box with the space bar, as clicking it would.
 inline void Toggle(QAbstractButton* pBox) {
     QTest::keyClick(pBox, Qt::Key_Space);
+}
+
+// Toggles a check box, or chooses a radio button, through its accessibility action, as
+// screen readers and UI automation over AT-SPI do: no click, no key.
+inline void ToggleByAccessibility(QAbstractButton* pButton) {
+    QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pButton);
+    ASSERT_NE(pAccessible, nullptr);
+    ASSERT_NE(pAccessible->actionInterface(), nullptr);
+    pAccessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
 // The lines of the file the store writes, without their line ends.

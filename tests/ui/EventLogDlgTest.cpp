@@ -22,7 +22,8 @@ using Rows = std::vector<QStringList>;
 
 const std::string LONG_PATH = "/home/anna/orvex/" + std::string(80, 'k') + " - We01 (PC).dat";
 
-// The header, a start, a warning with Polish letters, a warning too long to show, an exit.
+// The header, a start, a warning with Polish letters, a warning too long to widen its column,
+// an exit.
 std::string SmallLog() {
     return std::string(EL_HEADER) + "2024-07-01 12:30:05\tUruchomienie programu\t\r\n" +
            "2024-07-01 12:31:00\tUwaga! B\xB3\xEA\x64na data w systemie - rekord nie zostanie "
@@ -34,7 +35,8 @@ std::string SmallLog() {
 const Rows SMALL_LOG_ROWS = {
     {"2024-07-01 12:30:05", "Uruchomienie programu"},
     {"2024-07-01 12:31:00", "Uwaga! Błędna data w systemie - rekord nie zostanie zapisany"},
-    {"2024-07-01 12:32:00", ""},
+    {"2024-07-01 12:32:00",
+     "Uwaga! Błąd otwarcia pliku do zapisu: " + QString::fromStdString(LONG_PATH)},
     {"2024-07-01 18:00:00", "Zamknięcie programu"},
 };
 
@@ -86,6 +88,11 @@ TEST_F(EventLogDlgTest, ListsTheLogInFileOrderUnderItsHeadings) {
     EXPECT_EQ(Listed(dlg), SMALL_LOG_ROWS);
 
     QTableView* pList = Control<QTableView>(&dlg, IDC_LOG_LIST);
+    // The long warning shows cut at its column's edge and whole in its tooltip; a text that
+    // widened its column needs none.
+    EXPECT_EQ(pList->textElideMode(), Qt::ElideRight);
+    EXPECT_EQ(pList->model()->index(2, 1).data(Qt::ToolTipRole).toString(), SMALL_LOG_ROWS[2][1]);
+    EXPECT_FALSE(pList->model()->index(1, 1).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(pList->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(pList->showGrid());
     EXPECT_EQ(pList->palette().color(QPalette::Inactive, QPalette::Highlight),
@@ -96,7 +103,8 @@ TEST_F(EventLogDlgTest, ListsTheLogInFileOrderUnderItsHeadings) {
     ExpectAccessibleNames(dlg);
 }
 
-// Each column as wide as its widest shown text or its heading, plus 15 pixels, at least 50.
+// Each column as wide as its widest text of at most 100 characters or its heading, plus 15
+// pixels, at least 50: a longer text shows cut.
 TEST_F(EventLogDlgTest, ColumnsAreAsWideAsTheirWidestTextPlus15) {
     CEventLogDlg dlg(m_core);
     dlg.SetPath(m_qstrPath);
@@ -107,8 +115,10 @@ TEST_F(EventLogDlgTest, ColumnsAreAsWideAsTheirWidestTextPlus15) {
     const QStringList headingTexts = Headings(dlg);
     for (int nColumn = 0; nColumn < 2; ++nColumn) {
         int nExpected = std::max(50, headings.horizontalAdvance(headingTexts[nColumn]) + 15);
-        for (const QStringList& row : SMALL_LOG_ROWS)
-            nExpected = std::max(nExpected, cells.horizontalAdvance(row[nColumn]) + 15);
+        for (const QStringList& row : SMALL_LOG_ROWS) {
+            if (row[nColumn].size() <= 100)
+                nExpected = std::max(nExpected, cells.horizontalAdvance(row[nColumn]) + 15);
+        }
         EXPECT_EQ(pList->columnWidth(nColumn), nExpected) << "column " << nColumn;
     }
 

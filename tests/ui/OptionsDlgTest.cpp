@@ -146,21 +146,23 @@ TEST_F(OptionsDlgTest, PeriodIsEnabledExactlyWhileRecordingIsTicked) {
         {"first configuration", true, false, 0, false, false},
         {"first configuration, ticked", true, false, 1, true, false},
     };
-    for (const EnablingCase& c : cases) {
-        SCOPED_TRACE(c.pszWhat);
-        COptionsDlg dlg;
-        dlg.Load(Settings("/data", c.bRecording, false, 60));
-        dlg.m_bFirstRun = c.bFirstRun;
-        dlg.show();
-        const OptionsControls controls = Controls(&dlg);
-        for (int i = 0; i < c.nClicks; ++i)
-            Toggle(controls.pRecording);
-        EXPECT_EQ(controls.pPeriod->isEnabled(), c.bPeriodEnabled);
-        EXPECT_EQ(controls.pCancel->isEnabled(), c.bCancelEnabled);
-        EXPECT_TRUE(controls.pPath->isEnabled());
-        EXPECT_TRUE(controls.pHidePromo->isEnabled());
-        EXPECT_TRUE(controls.pOk->isEnabled());
-    }
+    // Ticked with the space bar, and through the accessibility action.
+    for (const auto fnToggle : {Toggle, ToggleByAccessibility})
+        for (const EnablingCase& c : cases) {
+            SCOPED_TRACE(c.pszWhat);
+            COptionsDlg dlg;
+            dlg.Load(Settings("/data", c.bRecording, false, 60));
+            dlg.m_bFirstRun = c.bFirstRun;
+            dlg.show();
+            const OptionsControls controls = Controls(&dlg);
+            for (int i = 0; i < c.nClicks; ++i)
+                fnToggle(controls.pRecording);
+            EXPECT_EQ(controls.pPeriod->isEnabled(), c.bPeriodEnabled);
+            EXPECT_EQ(controls.pCancel->isEnabled(), c.bCancelEnabled);
+            EXPECT_TRUE(controls.pPath->isEnabled());
+            EXPECT_TRUE(controls.pHidePromo->isEnabled());
+            EXPECT_TRUE(controls.pOk->isEnabled());
+        }
 }
 
 TEST_F(OptionsDlgTest, ShowsItsTexts) {

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -141,6 +142,10 @@ TEST(COrvexApp, FirstStartAsksForTheSettingsThenOpensTheMainWindowAndTheNextStar
         EXPECT_TRUE(driver.Messages()[0].strText.contains(
             QString::fromStdString("Nie ma urządzenia " + strMissing)));
         EXPECT_EQ(driver.Messages()[0].icon, QMessageBox::Critical);
+        // Its lines reach the box and a screen reader as plain lines, without CR.
+        EXPECT_TRUE(driver.Messages()[0].strText.contains(QLatin1Char('\n')));
+        EXPECT_FALSE(driver.Messages()[0].strText.contains(QLatin1Char('\r')));
+        EXPECT_EQ(driver.Messages()[0].strAccessibleName, driver.Messages()[0].strText);
 
         CMainFrame* pFrame = app->MainFrame();
         ASSERT_NE(pFrame, nullptr);
@@ -257,6 +262,8 @@ TEST(COrvexApp, TheLogWarningBlinksUntilTheViewerIsOpened) {
     CLogStatusBar* pBar = frame.LogStatusBar();
     EXPECT_EQ(pBar->LogPane()->objectName(), "101");
     EXPECT_TRUE(pBar->LogPane()->text().isEmpty());
+    frame.OnLogTimer();
+    EXPECT_TRUE(pBar->LogPane()->accessibleName().isEmpty());
 
     app->Core().LogWarning("Nie można otworzyć pliku");
     std::vector<bool> shown;
@@ -265,6 +272,8 @@ TEST(COrvexApp, TheLogWarningBlinksUntilTheViewerIsOpened) {
         shown.push_back(pBar->IsPictureShown());
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
+    // Named while warnings wait, through both phases of the blink; empty otherwise.
+    EXPECT_EQ(pBar->LogPane()->accessibleName(), "Sprawdź log");
     frame.OnLogTimer();
     ASSERT_TRUE(pBar->IsPictureShown());
 
@@ -277,6 +286,7 @@ TEST(COrvexApp, TheLogWarningBlinksUntilTheViewerIsOpened) {
     frame.OnLogTimer();
     EXPECT_FALSE(pBar->IsPictureShown());
     EXPECT_TRUE(pBar->LogPane()->text().isEmpty());
+    EXPECT_TRUE(pBar->LogPane()->accessibleName().isEmpty());
 }
 
 TEST(COrvexApp, GraphAndReportFirstAskForADataFileInTheDataFolder) {
@@ -445,6 +455,25 @@ TEST(COrvexApp, HelpKeysOpenTheProgramsOwnHelpWindow) {
     CHelpWindow* pHelp = app->HelpWindow();
     EXPECT_TRUE(pHelp->isVisible());
     EXPECT_TRUE(pHelp->Browser()->toPlainText().contains("koncentrator"));
+}
+
+// Ctrl+N offers the three kinds of window by the names the "&Nowe okno" menu gives them.
+TEST(COrvexApp, NewOffersTheKindsOfWindowInPolish) {
+    CTempFolder folder;
+    const std::string strIni = WriteConfiguration(folder, {});
+    CAppUnderTest app;
+    ASSERT_TRUE(app->InitInstance(strIni));
+    CMainFrame& frame = *app->MainFrame();
+    EXPECT_EQ(frame.Action(ID_FILE_NEW)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QStringList offered;
+    CModalDriver driver;
+    driver.On<QInputDialog>([&](QInputDialog* pDialog) {
+        offered = pDialog->comboBoxItems();
+        pDialog->reject();
+    });
+    driver.Run([&] { frame.OnCommand(ID_FILE_NEW); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_EQ(offered, (QStringList{"Orvex", "Wykres", "Raport"}));
 }
 
 // Exit closes the concentrators and writes the exit entry before orvexcfg.ini is rewritten;

@@ -16,6 +16,26 @@ void CMeterCell::ApplyLook() {
     SetBkBlinkColors(m_blinkBk0, m_blinkBk1);
 }
 
+void CMeterCell::SetFieldName(const QString& strName) {
+    m_strFieldName = strName;
+    UpdateAccessibleName();
+}
+
+void CMeterCell::SetText(const QString& strText) {
+    if (strText == text())
+        return;
+    setText(strText);
+    UpdateAccessibleName();
+}
+
+void CMeterCell::UpdateAccessibleName() {
+    if (m_strFieldName.isEmpty())
+        return;
+    const QString strShown = text().trimmed();
+    setAccessibleName(strShown.isEmpty() ? m_strFieldName
+                                         : m_strFieldName + QStringLiteral(": ") + strShown);
+}
+
 void CMeterCell::SetTips(const QString& strNormal, const QString& strAlarm) {
     m_strNormalTip = strNormal;
     m_strAlarmTip = strAlarm.isNull() ? strNormal : strAlarm;
@@ -46,7 +66,7 @@ void CMeterCell::Enable(bool bEnable) {
     } else {
         if (!bEnabled)
             return;
-        setText(QString());
+        SetText(QString());
         SetAlarm(false);
         SetTextColor();
         SetBkColor();
@@ -77,5 +97,5 @@ void CMeterCell::Format(const char* pszFormat, ...) {
     va_start(args, pszFormat);
     std::vsnprintf(szText, sizeof szText, pszFormat, args);
     va_end(args);
-    setText(QString::fromUtf8(szText));
+    SetText(QString::fromUtf8(szText));
 }

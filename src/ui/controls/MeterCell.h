@@ -2,6 +2,11 @@
 // The value cell of the live data window: yellow text on black, blinking white and maroon on red
 // and maroon while in alarm, a tooltip with a normal and an alarm text, and a blank state in the
 // system colours.
+//
+// A screen reader hears what the cell shows in its accessible name, "field: text" (for example
+// "Wejście 2, T [°C]: 21.5"), and the field alone while the cell is blank. The name carries
+// the value because Qt shows a label to AT-SPI as a label with no text or value interface of
+// its own, and screen readers speak a label's name; every change of it is announced.
 
 #include "ui/controls/BlinkLabel.h"
 
@@ -12,6 +17,12 @@ class CMeterCell : public CBlinkLabel {
 public:
     // The cell starts enabled, in its look and without a tooltip.
     explicit CMeterCell(QWidget* pParent = nullptr);
+
+    // What the cell shows, for its accessible name; without it the text alone is the name.
+    void SetFieldName(const QString& strName);
+    // Shows the text (leading and trailing blanks stay on screen, not in the accessible
+    // name). Use it instead of setText, which leaves the accessible name behind.
+    void SetText(const QString& strText);
 
     // A null alarm text means the normal text. The tooltip follows the alarm state.
     void SetTips(const QString& strNormal, const QString& strAlarm = QString());
@@ -30,6 +41,7 @@ public:
 private:
     void ApplyLook();
     void UpdateTip();
+    void UpdateAccessibleName();
 
     bool m_bAlarm = false;
     QColor m_normalText{255, 255, 0};
@@ -38,6 +50,7 @@ private:
     QColor m_blinkBk0{255, 0, 0};
     QColor m_blinkText1{128, 0, 0};
     QColor m_blinkBk1{128, 0, 0};
+    QString m_strFieldName;
     QString m_strNormalTip;
     QString m_strAlarmTip;
 };
