@@ -22,18 +22,6 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string FolderOf(const std::string& strPath) {
-    const auto slash = strPath.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : strPath.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& strPath) {
-    const auto slash = strPath.rfind('/');
-    return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
-}
-
 // A failed copy is of no consequence to the save, so it reports nothing.
 void CopyFileReplacing(const std::string& strFrom, const std::string& strTo) {
     const int in = open(strFrom.c_str(), O_RDONLY | O_CLOEXEC);

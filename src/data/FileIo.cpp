@@ -69,18 +69,6 @@ int AppendWhole(int fd, std::string_view bytes) {
     return nError;
 }
 
-std::string FormatWithPath(const char* pszFormat, std::string_view strPath) {
-    const std::string path(strPath);
-    const int n = std::snprintf(nullptr, 0, pszFormat, path.c_str());
-    if (n <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(n), '\0');
-    std::snprintf(text.data(), text.size() + 1, pszFormat, path.c_str());
-    return text;
-}
-
-namespace {
-
 std::string FolderOf(const std::string& strPath) {
     const auto slash = strPath.rfind('/');
     if (slash == std::string::npos)
@@ -92,6 +80,18 @@ std::string FileNameOf(const std::string& strPath) {
     const auto slash = strPath.rfind('/');
     return slash == std::string::npos ? strPath : strPath.substr(slash + 1);
 }
+
+std::string FormatWithPath(const char* pszFormat, std::string_view strPath) {
+    const std::string path(strPath);
+    const int n = std::snprintf(nullptr, 0, pszFormat, path.c_str());
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::snprintf(text.data(), text.size() + 1, pszFormat, path.c_str());
+    return text;
+}
+
+namespace {
 
 // The name of the temporary file of one replacement: ".orvexcfg.ini.<pid>.<n>.tmp" beside the file.
 // It starts with a dot, so a copy left behind by a crash never counts in the backup numbering.

@@ -55,5 +55,9 @@ private:
 // Removes what replacements of strPath killed part-way left beside it (see CReplacingFile).
 void RemoveReplacingLeftovers(const std::string& strPath);
 
+// The folder of a path ("." for a bare name, "/" at the root) and its last component.
+std::string FolderOf(const std::string& strPath);
+std::string FileNameOf(const std::string& strPath);
+
 // pszFormat with its one "%s" replaced by the path.
 std::string FormatWithPath(const char* pszFormat, std::string_view strPath);

@@ -27,8 +27,6 @@ namespace {
 // In dialog units.
 constexpr int NAME_WIDTH = 90;
 constexpr int DEVICE_WIDTH = 110;
-// Room beside the text of "Nazwy wejść", both sides together.
-constexpr int INPUT_NAMES_PADDING = 12;
 
 QString NameFaultMessage(NameFault fault) {
     switch (fault) {
@@ -95,10 +93,7 @@ CConfigDlg::CConfigDlg(QWidget* pParent) : QDialog(pParent) {
         row.pInputNames->setObjectName(QString::number(IDC_INPUT_NAMES_BASE + (n - 1)));
         row.pInputNames->setAccessibleName(QStringLiteral("Nazwy wejść %1").arg(strPort));
         row.pInputNames->setAutoDefault(false);
-        // The style's own hint leaves the text touching the frame.
-        row.pInputNames->setMinimumWidth(
-            row.pInputNames->fontMetrics().horizontalAdvance(row.pInputNames->text()) +
-            units.X(INPUT_NAMES_PADDING));
+        KeepRoomBesideText(*row.pInputNames, units);
 
         pGrid->addWidget(row.pDeclared, n - 1, 0);
         pGrid->addWidget(pNameLabel, n - 1, 1);

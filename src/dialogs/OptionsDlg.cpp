@@ -85,6 +85,7 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
     auto* pBrowse = new QPushButton(QStringLiteral("Przeglądaj..."));
     pBrowse->setObjectName(QString::number(IDC_BROWSE_DATA_PATH));
     pBrowse->setAutoDefault(false);
+    KeepRoomBesideText(*pBrowse, units);
     // Lines of its own rather than word wrap, which a dialog's size does not follow.
     m_pFolderNote = new QLabel;
     m_pFolderNote->hide();

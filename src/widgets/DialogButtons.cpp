@@ -1,5 +1,7 @@
 #include "widgets/DialogButtons.h"
 
+#include "widgets/DialogUnits.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,4 +22,10 @@ DialogButtons MakeOkCancelButtons(QDialog& dialog) {
     buttons.pRow->addWidget(buttons.pOk);
     buttons.pRow->addWidget(buttons.pCancel);
     return buttons;
+}
+
+void KeepRoomBesideText(QPushButton& button, const CDialogUnits& units) {
+    constexpr int ROOM_BESIDE_TEXT = 12; // both sides together, in dialog units
+    button.setMinimumWidth(button.fontMetrics().horizontalAdvance(button.text()) +
+                           units.X(ROOM_BESIDE_TEXT));
 }
