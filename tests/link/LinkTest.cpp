@@ -264,6 +264,37 @@ TEST_F(LinkTest, CancelEndsTheRequestWithoutAnotherAttempt) {
     EXPECT_EQ(reply, "1");
 }
 
+// A request queued behind one whose device stays silent ends at once when cancelled, while
+// the one ahead is still on its first attempt, and never goes out.
+TEST_F(LinkTest, CancelOfAQueuedRequestEndsItBeforeTheOneAheadEnds) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "1"); }, false);
+    CLinkRequest ahead, queued, later;
+    std::string replyAhead, replyQueued, replyLater;
+    Prepare(ahead, replyAhead, 2500);
+    Prepare(queued, replyQueued, 2500);
+    Prepare(later, replyLater, 2500);
+    ASSERT_EQ(m_link.Submit(ahead).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+    ASSERT_EQ(m_link.Submit(queued).code, LS_OK);
+
+    EXPECT_EQ(m_link.Cancel(queued).code, LS_OK);
+    EXPECT_EQ(ReadAll(queued), std::vector<Seen>{Final(LS_CANCELLED)});
+    EXPECT_EQ(m_link.Cancel(queued).code, LS_NO_REQUEST);
+
+    // The worker passes over the place the cancelled request left and serves the next one.
+    ASSERT_EQ(m_link.Submit(later).code, LS_OK);
+    m_peer.OpenGate();
+    EXPECT_EQ(ReadAll(ahead), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(ReadAll(later), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(m_peer.Requests().size(), 2u);
+    EXPECT_EQ(replyQueued, "");
+
+    // Handed back whole: it serves the next command.
+    ASSERT_EQ(m_link.Submit(queued).code, LS_OK);
+    EXPECT_EQ(ReadAll(queued), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(replyQueued, "1");
+}
+
 TEST_F(LinkTest, CloseEndsTheRequestOnTheLineAndRefusesLaterOnes) {
     m_peer.Start([](const std::string&) { return std::string(); }, false);
     CLinkRequest request;
