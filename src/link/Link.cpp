@@ -1,7 +1,10 @@
 #include "link/Link.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -52,7 +55,10 @@ LinkStatus CLink::Submit(CLinkRequest& request) {
 void CLink::Enqueue(CLinkRequest* pRequest) {
     std::lock_guard lock(m_queueWriteLock);
     m_semQueueFree->Acquire();
-    m_queue[m_nQueueWrite] = pRequest;
+    {
+        std::lock_guard entries(m_queueEntryLock);
+        m_queue[m_nQueueWrite] = {pRequest, pRequest == nullptr};
+    }
     m_nQueueWrite = (m_nQueueWrite + 1) % LINK_QUEUE_SIZE;
     m_semQueued->Release();
 }
@@ -79,7 +85,24 @@ LinkStatus CLink::NextStatus(CLinkRequest& request, StatusInfo* pInfo) {
 
 LinkStatus CLink::Cancel(CLinkRequest& request) {
     request.m_evCancel.Set();
-    return PostStatus(&request, {LS_CANCELLED, 0});
+    if (!Withdraw(request))
+        return PostStatus(&request, {LS_CANCELLED, 0});
+    // Off the queue nobody else posts to it or holds it: the caller may have it back.
+    const LinkStatus status = PostStatus(&request, {LS_CANCELLED, 0});
+    request.m_evFinished.Set();
+    return status;
+}
+
+bool CLink::Withdraw(CLinkRequest& request) {
+    // The worker empties an entry as it takes it, so only a request still waiting is found.
+    std::lock_guard lock(m_queueEntryLock);
+    for (QueueEntry& entry : m_queue) {
+        if (entry.pRequest == &request) {
+            entry.pRequest = nullptr;
+            return true;
+        }
+    }
+    return false;
 }
 
 LinkStatus CLink::PostStatus(CLinkRequest* pRequest, LinkStatus status, const StatusInfo* pInfo,
@@ -122,6 +145,10 @@ LinkStatus CLink::StartWorker() {
     m_semQueued.emplace(0);
     m_nQueueWrite = 0;
     m_nQueueRead = 0;
+    {
+        std::lock_guard entries(m_queueEntryLock);
+        std::fill(std::begin(m_queue), std::end(m_queue), QueueEntry{});
+    }
     try {
         m_worker = std::thread(&CLink::WorkerThread, this);
     } catch (const std::system_error& error) {
@@ -173,18 +200,23 @@ LinkStatus CLink::StopReader() {
 
 void CLink::WorkerThread() {
     for (;;) {
-        CLinkRequest* pRequest;
+        QueueEntry entry;
         {
             std::lock_guard lock(m_queueReadLock);
             m_semQueued->Acquire();
-            pRequest = m_queue[m_nQueueRead];
+            {
+                std::lock_guard entries(m_queueEntryLock);
+                entry = std::exchange(m_queue[m_nQueueRead], QueueEntry{});
+            }
             m_nQueueRead = (m_nQueueRead + 1) % LINK_QUEUE_SIZE;
             m_semQueueFree->Release();
         }
-        if (!pRequest)
+        if (entry.bStop)
             return;
+        if (!entry.pRequest)
+            continue; // withdrawn by its cancel
 
-        CLinkRequest& request = *pRequest;
+        CLinkRequest& request = *entry.pRequest;
         if (m_bStopping.load()) {
             PostStatus(&request, {LS_CLOSED, 0});
             request.m_evFinished.Set();

@@ -46,7 +46,9 @@ public:
     // and reports PK_WAITING when nothing came; later calls wait as long as it takes.
     LinkStatus NextStatus(CLinkRequest& request, StatusInfo* pInfo = nullptr);
     // Cancels the request: LS_OK when the cancellation became its outcome, LS_NO_REQUEST
-    // when its real outcome was posted first.
+    // when its real outcome was posted first. A request still queued is taken off the queue
+    // and handed back at once, without waiting for the requests ahead of it; its place is
+    // freed when the worker reaches it.
     LinkStatus Cancel(CLinkRequest& request);
     // Delivers an outcome to a request. With bAccept false it refuses (LS_NO_REQUEST) without
     // touching the request: how a reply handler ignores a frame that is not its reply.
@@ -92,7 +94,11 @@ private:
     void RunAttempts(CLinkRequest& request);
     bool BeginAttempt(CLinkRequest& request);
     bool RepeatRequested(CLinkRequest& request);
+    // Queues the request, or with nullptr the end of the worker.
     void Enqueue(CLinkRequest* pRequest);
+    // Takes a request that the worker has not yet taken off the queue; false when it is not
+    // there.
+    bool Withdraw(CLinkRequest& request);
 
     std::thread m_worker;
     mutable std::mutex m_completionLock;
@@ -100,7 +106,14 @@ private:
     // Set by StopWorker, cleared by StartWorker; read by Submit and the worker.
     std::atomic<bool> m_bStopping{false};
 
-    CLinkRequest* m_queue[LINK_QUEUE_SIZE] = {};
+    // A queued request; no request and no stop for one withdrawn by its cancel, which the
+    // worker passes over.
+    struct QueueEntry {
+        CLinkRequest* pRequest = nullptr;
+        bool bStop = false;
+    };
+    QueueEntry m_queue[LINK_QUEUE_SIZE]; // under m_queueEntryLock
+    std::mutex m_queueEntryLock;
     int m_nQueueWrite = 0; // under m_queueWriteLock
     int m_nQueueRead = 0;  // under m_queueReadLock
     std::mutex m_queueWriteLock;

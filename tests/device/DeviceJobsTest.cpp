@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,6 +194,51 @@ TEST_F(DeviceJobsTest, CancelWhileAStepWaitsEndsItAtOnce) {
     EXPECT_EQ(job.LastStatus(), (LinkStatus{LS_CANCELLED, 0}));
     EXPECT_EQ(m_display.Lines("state").back(), "state Operacja przerwana");
     EXPECT_TRUE(m_display.Lines("bar").empty());
+}
+
+// Every operation cancelled while its first step waits behind another caller's request to a
+// concentrator that does not answer (as the acquisition cycle's may be) ends at once: that
+// request is still on its first attempt when the operation has ended, and the operation's
+// own request never goes out.
+TEST_F(DeviceJobsTest, CancelWhileAStepIsQueuedEndsItBeforeTheRequestAhead) {
+    auto noEditor = [](auto&) {
+        ADD_FAILURE() << "the dialog must not be shown";
+        return false;
+    };
+    CClockJob clock;
+    CEraseJob erase;
+    CLogModeJob logMode(noEditor);
+    CAlarmJob alarm(noEditor);
+    const std::pair<const char*, CTransferJob*> jobs[] = {
+        {"clock", &clock}, {"erase", &erase}, {"log mode", &logMode}, {"alarms", &alarm}};
+    for (const auto& [pszName, pJob] : jobs) {
+        Answer(false); // held until the gate opens
+        CLinkRequest other;
+        ASSERT_EQ(other.Create().code, LS_OK);
+        std::int32_t nPeriod = 0;
+        ASSERT_EQ(m_concentrator.GetLogInterval(other, nPeriod).code, LS_OK);
+        ASSERT_TRUE(m_peer.WaitForRequests(1));
+        m_display.m_fnHook = [pJob](const std::string& strLine) {
+            if (strLine == "state Oczekiwanie na rozpoczęcie transmisji ...")
+                pJob->Cancel();
+        };
+
+        EXPECT_EQ(RunJob(*pJob, m_concentrator, m_display), 0) << pszName;
+        EXPECT_EQ(pJob->LastStatus(), (LinkStatus{LS_CANCELLED, 0})) << pszName;
+        EXPECT_EQ(m_display.Lines("state").back(), "state Operacja przerwana") << pszName;
+        m_display.m_fnHook = nullptr;
+
+        m_peer.OpenGate();
+        int nRetries = 0;
+        StatusInfo info;
+        LinkStatus status;
+        while ((status = m_concentrator.NextStatus(other, &info)).code == LS_PROGRESS)
+            nRetries += info.kind == PK_RETRY;
+        EXPECT_EQ(status, (LinkStatus{LS_OK, 0})) << pszName;
+        EXPECT_EQ(nRetries, 0) << pszName;
+        m_peer.Stop();
+        EXPECT_EQ(m_peer.Requests(), std::vector<std::string>{"P"}) << pszName;
+    }
 }
 
 TEST_F(DeviceJobsTest, CancelBetweenStepsCancelsTheNextStep) {

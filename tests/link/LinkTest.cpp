@@ -264,6 +264,37 @@ TEST_F(LinkTest, CancelEndsTheRequestWithoutAnotherAttempt) {
     EXPECT_EQ(reply, "1");
 }
 
+// A request queued behind one whose device stays silent ends at once when cancelled, while
+// the one ahead is still on its first attempt, and never goes out.
+TEST_F(LinkTest, CancelOfAQueuedRequestEndsItBeforeTheOneAheadEnds) {
+    m_peer.Start([](const std::string&) { return ReplyFrame('Z', "1"); }, false);
+    CLinkRequest ahead, queued, later;
+    std::string replyAhead, replyQueued, replyLater;
+    Prepare(ahead, replyAhead, 2500);
+    Prepare(queued, replyQueued, 2500);
+    Prepare(later, replyLater, 2500);
+    ASSERT_EQ(m_link.Submit(ahead).code, LS_OK);
+    ASSERT_TRUE(m_peer.WaitForRequests(1));
+    ASSERT_EQ(m_link.Submit(queued).code, LS_OK);
+
+    EXPECT_EQ(m_link.Cancel(queued).code, LS_OK);
+    EXPECT_EQ(ReadAll(queued), std::vector<Seen>{Final(LS_CANCELLED)});
+    EXPECT_EQ(m_link.Cancel(queued).code, LS_NO_REQUEST);
+
+    // The worker passes over the place the cancelled request left and serves the next one.
+    ASSERT_EQ(m_link.Submit(later).code, LS_OK);
+    m_peer.OpenGate();
+    EXPECT_EQ(ReadAll(ahead), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(ReadAll(later), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(m_peer.Requests().size(), 2u);
+    EXPECT_EQ(replyQueued, "");
+
+    // Handed back whole: it serves the next command.
+    ASSERT_EQ(m_link.Submit(queued).code, LS_OK);
+    EXPECT_EQ(ReadAll(queued), (std::vector<Seen>{STARTED, Final(LS_OK)}));
+    EXPECT_EQ(replyQueued, "1");
+}
+
 TEST_F(LinkTest, CloseEndsTheRequestOnTheLineAndRefusesLaterOnes) {
     m_peer.Start([](const std::string&) { return std::string(); }, false);
     CLinkRequest request;
@@ -401,48 +432,53 @@ TEST_F(LinkTest, ReleasedPortEndsRequestsWithTheReasonUntilClosed) {
     EXPECT_EQ(ReadAll(request).back(), Final(LS_CLOSED));
 }
 
-TEST(ProtocolLink, MissingPortReportsThePortError) {
-    CTestLink link;
-    EXPECT_EQ(link.OpenLink("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
-    EXPECT_FALSE(link.IsOpened());
-    CLinkRequest request;
-    ASSERT_EQ(request.Create().code, LS_OK);
-    request.m_pfnSend = SendZ;
-    EXPECT_EQ(link.Submit(request).code, LS_CLOSED);
+// The link and request of each case live in the fixture, which is on the heap: a std::mutex
+// does not tell ThreadSanitizer when it goes, so a link on the stack would share the locks'
+// addresses with the last test's objects, and the tool would see their lock orders as one.
+class ProtocolLink : public ::testing::Test {
+protected:
+    CTestLink m_link;
+    CLinkRequest m_request;
+};
+
+TEST_F(ProtocolLink, MissingPortReportsThePortError) {
+    EXPECT_EQ(m_link.OpenLink("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+    EXPECT_FALSE(m_link.IsOpened());
+    ASSERT_EQ(m_request.Create().code, LS_OK);
+    m_request.m_pfnSend = SendZ;
+    EXPECT_EQ(m_link.Submit(m_request).code, LS_CLOSED);
 }
 
 // A device missing when the link opens: the link runs without it, every request ends with
 // the open's error, and once the device is there the link serves.
-TEST(ProtocolLink, LinkOpenedWithoutItsPortServesOnceTheDeviceIsThere) {
-    CTestLink link;
-    EXPECT_EQ(link.OpenLink("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
-    ASSERT_EQ(link.OpenLinkWithoutPort({LS_PORT_ERROR, ENOENT}), (LinkStatus{LS_OK, 0}));
-    EXPECT_TRUE(link.IsOpened());
-    CLinkRequest request;
-    ASSERT_EQ(request.Create().code, LS_OK);
+TEST_F(ProtocolLink, LinkOpenedWithoutItsPortServesOnceTheDeviceIsThere) {
+    EXPECT_EQ(m_link.OpenLink("/dev/orvex-no-such-port"), (LinkStatus{LS_PORT_ERROR, ENOENT}));
+    ASSERT_EQ(m_link.OpenLinkWithoutPort({LS_PORT_ERROR, ENOENT}), (LinkStatus{LS_OK, 0}));
+    EXPECT_TRUE(m_link.IsOpened());
+    ASSERT_EQ(m_request.Create().code, LS_OK);
     std::string reply;
-    request.m_nReplyTimeoutMs = 60000;
-    request.m_pfnSend = SendZ;
-    request.m_pData = &reply;
+    m_request.m_nReplyTimeoutMs = 60000;
+    m_request.m_pfnSend = SendZ;
+    m_request.m_pData = &reply;
     auto finalStatus = [&] {
         LinkStatus status;
         do {
-            status = link.NextStatus(request);
+            status = m_link.NextStatus(m_request);
         } while (status.code == LS_PROGRESS);
         return status;
     };
-    ASSERT_EQ(link.Submit(request).code, LS_OK);
+    ASSERT_EQ(m_link.Submit(m_request).code, LS_OK);
     EXPECT_EQ(finalStatus(), (LinkStatus{LS_PORT_ERROR, ENOENT}));
 
     CPseudoTerminal pty;
     ASSERT_EQ(pty.Open(), 0);
-    ASSERT_EQ(link.ReopenPort(pty.SlavePath().c_str()), (LinkStatus{LS_OK, 0}));
+    ASSERT_EQ(m_link.ReopenPort(pty.SlavePath().c_str()), (LinkStatus{LS_OK, 0}));
     CScriptedPeer peer(pty);
     peer.Start([](const std::string&) { return ReplyFrame('Z', "ORVEX v1.16"); });
-    ASSERT_EQ(link.Submit(request).code, LS_OK);
+    ASSERT_EQ(m_link.Submit(m_request).code, LS_OK);
     EXPECT_EQ(finalStatus(), (LinkStatus{LS_OK, 0}));
     EXPECT_EQ(reply, "ORVEX v1.16");
-    link.Close();
+    m_link.Close();
     peer.Stop();
 }
 
