@@ -1,5 +1,7 @@
 #include "config/SerialDevices.h"
 
+#include "data/FileIo.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -109,12 +111,7 @@ int OpenerOf(const std::string& strProc, const struct stat& device) {
 } // namespace
 
 std::string ResolvedDevice(const std::string& strDevice) {
-    char* pszResolved = realpath(strDevice.c_str(), nullptr);
-    if (!pszResolved)
-        return strDevice;
-    std::string strResolved = pszResolved;
-    std::free(pszResolved);
-    return strResolved;
+    return ResolvedPath(strDevice);
 }
 
 DeviceHolder FindDeviceHolder(const std::string& strDevice, const std::string& strProc) {

@@ -33,17 +33,23 @@ void MakeOwnerWritable(const std::string& strPath) {
 // regular file is appended to.
 constexpr int DAT_OPEN_FLAGS = O_APPEND | O_CLOEXEC | O_NONBLOCK;
 
-// One write() for the whole record or line, a short one taken back (FileIo); the file is left
-// writable for the owner. Returns an errno value.
-int AppendRecord(int fd, std::string_view bytes) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return errno;
+// One write() for the whole record or line, a short one taken back (FileIo), to a regular
+// file whose status the caller has just read; the file is left writable for the owner.
+// Returns an errno value.
+int AppendToRegular(int fd, const struct stat& st, std::string_view bytes) {
     if (!S_ISREG(st.st_mode))
         return EINVAL;
     if (LacksOwnerReadWrite(st))
         fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     return AppendWhole(fd, bytes);
+}
+
+// The same, reading the file's status first.
+int AppendRecord(int fd, std::string_view bytes) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return errno;
+    return AppendToRegular(fd, st, bytes);
 }
 
 // Why a record's date cannot be held in a .dat file's time field: 0 when it can.
@@ -318,7 +324,7 @@ CDataFileWriter::DatAppend CDataFileWriter::AppendDat(const std::string& strPath
         close(fd);
         return DAT_HELD;
     }
-    nError = AppendRecord(fd, bytes);
+    nError = AppendToRegular(fd, st, bytes);
     close(fd);
     if (nError != 0) {
         tail.size = -1;

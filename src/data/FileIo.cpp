@@ -69,6 +69,15 @@ int AppendWhole(int fd, std::string_view bytes) {
     return nError;
 }
 
+std::string ResolvedPath(const std::string& strPath) {
+    std::string strTarget = strPath;
+    if (char* pszReal = realpath(strPath.c_str(), nullptr)) {
+        strTarget = pszReal;
+        std::free(pszReal);
+    }
+    return strTarget;
+}
+
 std::string FolderOf(const std::string& strPath) {
     const auto slash = strPath.rfind('/');
     if (slash == std::string::npos)
@@ -148,16 +157,6 @@ void RemoveLeftoversOf(const std::string& strTarget) {
             unlinkat(dirfd(pDir), pEntry->d_name, 0);
     }
     closedir(pDir);
-}
-
-// Through a symbolic link the real file is replaced, not the link.
-std::string ResolvedPath(const std::string& strPath) {
-    std::string strTarget = strPath;
-    if (char* pszReal = realpath(strPath.c_str(), nullptr)) {
-        strTarget = pszReal;
-        std::free(pszReal);
-    }
-    return strTarget;
 }
 
 } // namespace

@@ -55,6 +55,8 @@ private:
 // Removes what replacements of strPath killed part-way left beside it (see CReplacingFile).
 void RemoveReplacingLeftovers(const std::string& strPath);
 
+// The path with its symbolic links resolved; the path as given when it cannot be.
+std::string ResolvedPath(const std::string& strPath);
 // The folder of a path ("." for a bare name, "/" at the root) and its last component.
 std::string FolderOf(const std::string& strPath);
 std::string FileNameOf(const std::string& strPath);

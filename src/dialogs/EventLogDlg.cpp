@@ -42,13 +42,6 @@ CEventLogIndex::Weights AdvanceWeights(const QFont& font) {
     return weights;
 }
 
-// The message of the event log's opening routine; its line break as the dialogs show it.
-QString OpenFailureText(const QString& strPath, int nError) {
-    QString strText = QString::fromStdString(EventLogOpenMessage(strPath.toStdString(), nError));
-    strText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return strText;
-}
-
 } // namespace
 
 CEventLogDlg::CEventLogDlg(CAppCore& core, QWidget* pParent) : QDialog(pParent), m_core(core) {
@@ -155,7 +148,8 @@ void CEventLogDlg::Load() {
     auto pIndex = std::make_unique<CEventLogIndex>();
     const int nError = pIndex->Load(m_strPath.toStdString(), AdvanceWeights(m_pList->font()));
     if (nError != 0) {
-        ShowPlain(this, OpenFailureText(m_strPath, nError));
+        ShowPlain(this,
+                  QString::fromStdString(EventLogOpenMessage(m_strPath.toStdString(), nError)));
         ShowWarning(this, QStringLiteral("Nieprawidłowy plik z raportu: %1").arg(m_strPath));
         return;
     }

@@ -112,9 +112,7 @@ void CEventLog::FollowPath() {
         return;
     if (!bNamed && errno == ENOENT) {
         // The data folder went with the log: it is made again, as at start-up.
-        const std::size_t nSlash = m_strPath.rfind('/');
-        if (nSlash != std::string::npos && nSlash > 0)
-            mkdir(m_strPath.substr(0, nSlash).c_str(), 0777);
+        mkdir(FolderOf(m_strPath).c_str(), 0777);
     }
     const int fd = OpenForAppending();
     // When the path cannot be opened, entries go on where the descriptor leads: to the

@@ -25,7 +25,9 @@ void CCycleLock::unlock() {
 bool CCycleLock::LockForOperation(std::stop_token stop) {
     std::unique_lock lock(m_mutex);
     ++m_nWaitingOperations;
-    const bool bFree = m_changed.wait(lock, stop, [this] { return !m_bHeld; });
+    // A cancel that comes with the lock's release wins, as one that came first does.
+    const bool bFree =
+        m_changed.wait(lock, stop, [this] { return !m_bHeld; }) && !stop.stop_requested();
     --m_nWaitingOperations;
     if (bFree)
         m_bHeld = true;

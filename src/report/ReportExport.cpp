@@ -1,5 +1,6 @@
 #include "report/ReportExport.h"
 
+#include "config/CodePage.h"
 #include "data/DatTable.h"
 #include "data/FileIo.h"
 #include "report/ReportText.h"
@@ -29,9 +30,6 @@ bool HasExtension(const std::string& strPath) {
     return nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash + 1);
 }
 
-// "błąd" as code page 1250 holds it.
-constexpr const char* BAD_VALUE_CP1250 = "b\xb3\xb9"
-                                         "d";
 // How many rows go between two looks at the progress and the request to stop.
 constexpr std::size_t EXPORT_PROGRESS_ROWS = 4096;
 constexpr std::size_t TIME_TEXT_LENGTH = 19;
@@ -174,7 +172,8 @@ int WriteReportExport(const ExportTarget& target, const CDatTable& table,
 
 CReportLineWriter::CReportLineWriter(char cFieldSeparator, bool bDecimalComma, bool bCodePage1250)
     : m_cSeparator(cFieldSeparator), m_cDecimal(bDecimalComma ? ',' : '.'),
-      m_pszBadValue(bCodePage1250 ? BAD_VALUE_CP1250 : REPORT_BAD_VALUE) {}
+      m_strBadValue(bCodePage1250 ? Cp1250FromUtf8(REPORT_BAD_VALUE)
+                                  : std::string(REPORT_BAD_VALUE)) {}
 
 void CReportLineWriter::Append(std::string& out, const DatRecord& r) {
     // Column by column as ReportCellText makes them; a value's only point is its decimal mark.
@@ -215,7 +214,7 @@ void CReportLineWriter::Append(std::string& out, const DatRecord& r) {
         if (!values[k].bShown) {
             out += REPORT_NO_VALUE;
         } else if (!values[k].bValid) {
-            out += m_pszBadValue;
+            out += m_strBadValue;
         } else {
             AppendValue(out, values[k].nValue, values[k].nDecimals);
             if (k >= 4)

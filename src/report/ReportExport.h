@@ -55,7 +55,7 @@ private:
 
     char m_cSeparator;
     char m_cDecimal;
-    const char* m_pszBadValue;
+    std::string m_strBadValue;
     // The hour of UTC times [m_hourStart, m_hourStart + 3600) last looked at, and whether its
     // offset from UTC is one (m_nOffset) or the library is asked row by row.
     std::int64_t m_hourStart = INT64_MIN;

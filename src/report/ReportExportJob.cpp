@@ -4,8 +4,7 @@
 
 CReportExportJob::CReportExportJob(ExportTarget target, const CDatTable& table,
                                    std::vector<int> records)
-    : m_target(std::move(target)), m_table(table), m_records(std::move(records)),
-      m_nRowCount(static_cast<int>(m_records.size())), m_thread([this] {
+    : m_target(std::move(target)), m_table(table), m_records(std::move(records)), m_thread([this] {
           m_nResult = WriteReportExport(m_target, m_table, m_records, &m_progress);
           m_bDone.store(true, std::memory_order_release);
       }) {}

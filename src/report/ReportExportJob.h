@@ -26,7 +26,7 @@ public:
     CReportExportJob& operator=(const CReportExportJob&) = delete;
 
     const ExportTarget& Target() const { return m_target; }
-    int RowCount() const { return m_nRowCount; }
+    int RowCount() const { return static_cast<int>(m_records.size()); }
     int RowsWritten() const { return m_progress.nRows.load(std::memory_order_relaxed); }
 
     // Asks the export to stop; it ends soon after with ECANCELED.
@@ -39,7 +39,6 @@ private:
     const ExportTarget m_target;
     const CDatTable& m_table;
     const std::vector<int> m_records;
-    const int m_nRowCount;
     ReportExportProgress m_progress;
     int m_nResult = 0; // written by the export thread before m_bDone
     std::atomic<bool> m_bDone{false};

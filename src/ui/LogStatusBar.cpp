@@ -32,7 +32,9 @@ void CLogStatusBar::SetPicture(bool bShow) {
 void CLogStatusBar::SetWarning(bool bWarning) {
     // Named while warnings wait, through both phases of the blink, so that a screen reader
     // is not told of a change every second; an empty pane says nothing.
-    m_pLogPane->setAccessibleName(bWarning ? QStringLiteral("Sprawdź log") : QString());
+    const QString strName = bWarning ? QStringLiteral("Sprawdź log") : QString();
+    if (m_pLogPane->accessibleName() != strName)
+        m_pLogPane->setAccessibleName(strName);
 }
 
 void CLogStatusBar::changeEvent(QEvent* pEvent) {
