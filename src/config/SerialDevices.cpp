@@ -33,14 +33,16 @@ std::vector<std::string> NamesIn(const std::string& strFolder, const std::string
     return names;
 }
 
+bool IsNumber(const std::string& strText) {
+    return !strText.empty() && strText.size() <= 9 &&
+           std::all_of(strText.begin(), strText.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Orders names of one prefix by the number that follows it, names without one last.
 bool NaturalLess(const std::string& a, const std::string& b, std::size_t nPrefix) {
     const auto Number = [nPrefix](const std::string& s) {
         const std::string strTail = s.substr(nPrefix);
-        const bool bDigits = !strTail.empty() && strTail.size() <= 9 &&
-                             std::all_of(strTail.begin(), strTail.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; });
-        return bDigits ? std::stol(strTail) : -1L;
+        return IsNumber(strTail) ? std::stol(strTail) : -1L;
     };
     const long na = Number(a);
     const long nb = Number(b);
@@ -49,11 +51,6 @@ bool NaturalLess(const std::string& a, const std::string& b, std::size_t nPrefix
     if (na != nb)
         return na < nb;
     return a < b;
-}
-
-bool IsNumber(const std::string& strText) {
-    return !strText.empty() && strText.size() <= 9 &&
-           std::all_of(strText.begin(), strText.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string ReadSmallFile(const std::string& strPath) {

@@ -170,6 +170,7 @@ int CAlarmJob::Job(CConcentrator& concentrator, CLinkRequest& request) {
     chosen.limits = AlarmLimitsFor(nVersion);
     chosen.nPressureInputs = nPressureInputs;
     Display().SetVisible(false);
+    const AlarmDialogSettings handedIn = chosen;
     const bool bConfirmed = m_fnEdit(chosen);
     if (!bConfirmed)
         return 1;
@@ -184,9 +185,7 @@ int CAlarmJob::Job(CConcentrator& concentrator, CLinkRequest& request) {
     }
     for (int k = 1; k <= INPUT_COUNT; ++k) {
         const int i = k - 1;
-        if (chosen.condition1[i] == read[i].condition1 &&
-            chosen.condition2[i] == read[i].condition2 && chosen.limit1[i] == read[i].limit1 &&
-            chosen.limit2[i] == read[i].limit2)
+        if (AlarmInputUnchanged(chosen, handedIn, i))
             continue;
         // A condition outside the concentrator's set has no letter: the device would refuse
         // the command, and everything after it would be lost. The input stays as it is.

@@ -52,12 +52,12 @@ bool IsPressureCondition(int nCondition) {
     return nCondition == ALARM_P_HIGH || nCondition == ALARM_P_LOW;
 }
 
-bool IsUnchanged(const AlarmDialogSettings& a, const AlarmDialogSettings& b, int i) {
+} // namespace
+
+bool AlarmInputUnchanged(const AlarmDialogSettings& a, const AlarmDialogSettings& b, int i) {
     return a.condition1[i] == b.condition1[i] && a.condition2[i] == b.condition2[i] &&
            a.limit1[i] == b.limit1[i] && a.limit2[i] == b.limit2[i];
 }
-
-} // namespace
 
 bool IsAlarmCondition(int nCondition) {
     return nCondition >= ALARM_NONE && nCondition <= ALARM_P_LOW;
@@ -67,7 +67,7 @@ std::string CheckAlarmSettings(const AlarmDialogSettings& settings,
                                const AlarmDialogSettings& handedIn) {
     char szMessage[128];
     for (int i = 0; i < INPUT_COUNT; ++i) {
-        if (IsUnchanged(settings, handedIn, i))
+        if (AlarmInputUnchanged(settings, handedIn, i))
             continue;
         const int n = i + 1;
         const int t = settings.condition1[i];

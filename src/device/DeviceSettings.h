@@ -57,3 +57,5 @@ std::string CheckAlarmSettings(const AlarmDialogSettings& settings,
 
 // One of the condition codes the concentrator knows (ALARM_NONE ... ALARM_P_LOW).
 bool IsAlarmCondition(int nCondition);
+// Whether input i (0 to 15) has the same conditions and limits in both.
+bool AlarmInputUnchanged(const AlarmDialogSettings& a, const AlarmDialogSettings& b, int i);
