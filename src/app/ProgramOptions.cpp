@@ -31,6 +31,8 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv, OtherArgum
             options.bHelp = true;
         } else if (arg == "--version") {
             options.bVersion = true;
+        } else if (arg == "--check-config" && others == OtherArguments::Refused) {
+            options.bCheckConfig = true;
         } else if (arg == OPT_CONFIG || arg.starts_with("--config=")) {
             std::string strFile;
             if (arg == OPT_CONFIG) {

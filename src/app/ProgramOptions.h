@@ -13,6 +13,7 @@ struct ProgramOptions {
     std::string strConfig;              // absolute; empty: the usual place (LocateConfigFile)
     std::string strError;               // why the command line was refused; empty when it was not
     std::vector<std::string> dataFiles; // absolute, in the order given
+    bool bCheckConfig = false;          // the recorder's --check-config
 };
 
 // What the command line may hold beside the options above.

@@ -70,6 +70,10 @@ bool CGraphView::EditGraphSettings(QWidget* pDialogParent) {
     return true;
 }
 
+std::vector<GraphFile> CGraphView::Files() const {
+    return {GraphFile{m_document.GetTitle(), &m_document.Table()}};
+}
+
 GraphArea CGraphView::ScreenArea() const {
     const QWidget* pViewport = viewport();
     return {pViewport->width(), pViewport->height(), pViewport->logicalDpiX(),

@@ -14,11 +14,19 @@
 #include <QImage>
 
 #include <functional>
+#include <vector>
 
+class CDatTable;
 class CGraphDoc;
 class CGraphSettingsDlg;
 class CIniFile;
 class QPrinter;
+
+// One data file drawn in the graph: its name for legends and read-outs, and its records.
+struct GraphFile {
+    QString strName;
+    const CDatTable* pTable = nullptr;
+};
 
 class CGraphView : public QAbstractScrollArea {
     Q_OBJECT
@@ -40,6 +48,9 @@ public:
 
     // Moves the paged window as the scroll bar's request says; true when it moved.
     bool ScrollBy(GraphScrollRequest request, std::int64_t nThumb = 0);
+
+    // The files the graph shows, the window's own first.
+    std::vector<GraphFile> Files() const;
 
     const GraphSettings& Settings() const { return m_settings; }
     const GraphTimeState& TimeState() const { return m_time; }

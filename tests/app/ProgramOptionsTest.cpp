@@ -23,38 +23,51 @@ TEST(ProgramOptionsTest, ReadsHelpVersionAndTheConfigurationFile) {
     constexpr OtherArguments FILES = OtherArguments::DataFiles;
     const Case cases[] = {
         {{}, STRICT, {}},
-        {{"--help"}, STRICT, {true, false, "", "", {}}},
-        {{"--version"}, TOOLKIT, {false, true, "", "", {}}},
+        {{"--help"}, STRICT, {true, false, "", "", {}, false}},
+        {{"--version"}, TOOLKIT, {false, true, "", "", {}, false}},
         {{"--config", "/var/lib/orvex/orvexcfg.ini"},
          STRICT,
-         {false, false, "/var/lib/orvex/orvexcfg.ini", "", {}}},
-        {{"--config=/etc/../srv/a.ini"}, STRICT, {false, false, "/srv/a.ini", "", {}}},
+         {false, false, "/var/lib/orvex/orvexcfg.ini", "", {}, false}},
+        {{"--config=/etc/../srv/a.ini"}, STRICT, {false, false, "/srv/a.ini", "", {}, false}},
         // A relative name is taken from the current folder.
-        {{"--config", "sub/a.ini"}, STRICT, {false, false, strCwd + "/sub/a.ini", "", {}}},
-        {{"--config"}, STRICT, {false, false, "", "option '--config' needs a file name", {}}},
-        {{"--config="}, TOOLKIT, {false, false, "", "option '--config' needs a file name", {}}},
-        {{"--config", ""}, STRICT, {false, false, "", "option '--config' needs a file name", {}}},
-        {{"--verbose"}, STRICT, {false, false, "", "unknown option '--verbose'", {}}},
+        {{"--config", "sub/a.ini"}, STRICT, {false, false, strCwd + "/sub/a.ini", "", {}, false}},
+        {{"--config"},
+         STRICT,
+         {false, false, "", "option '--config' needs a file name", {}, false}},
+        {{"--config="},
+         TOOLKIT,
+         {false, false, "", "option '--config' needs a file name", {}, false}},
+        {{"--config", ""},
+         STRICT,
+         {false, false, "", "option '--config' needs a file name", {}, false}},
+        {{"--verbose"}, STRICT, {false, false, "", "unknown option '--verbose'", {}, false}},
         // The desktop program leaves the toolkit's options to it.
         {{"-platform", "offscreen", "--config", "/a.ini"},
          TOOLKIT,
-         {false, false, "/a.ini", "", {}}},
-        {{"-platform", "offscreen"}, STRICT, {false, false, "", "unknown option '-platform'", {}}},
-        {{"Hala.dat"}, STRICT, {false, false, "", "unexpected argument 'Hala.dat'", {}}},
+         {false, false, "/a.ini", "", {}, false}},
+        {{"-platform", "offscreen"},
+         STRICT,
+         {false, false, "", "unknown option '-platform'", {}, false}},
+        {{"Hala.dat"}, STRICT, {false, false, "", "unexpected argument 'Hala.dat'", {}, false}},
         // What the toolkit left: data files, made absolute, and options this program knows.
         {{"Hala - We01.dat", "--config", "a.ini", "/d/b.dat"},
          FILES,
-         {false, false, strCwd + "/a.ini", "", {strCwd + "/Hala - We01.dat", "/d/b.dat"}}},
+         {false, false, strCwd + "/a.ini", "", {strCwd + "/Hala - We01.dat", "/d/b.dat"}, false}},
         {{"a.dat", "--verbose", "b.dat"},
          FILES,
-         {false, false, "", "unknown option '--verbose'", {strCwd + "/a.dat"}}},
-        {{"-x"}, FILES, {false, false, "", "unknown option '-x'", {}}},
+         {false, false, "", "unknown option '--verbose'", {strCwd + "/a.dat"}, false}},
+        {{"-x"}, FILES, {false, false, "", "unknown option '-x'", {}, false}},
         // "--" ends the options; a lone "-" is a name.
         {{"--", "-x.dat", "--help"},
          FILES,
-         {false, false, "", "", {strCwd + "/-x.dat", strCwd + "/--help"}}},
-        {{"-"}, FILES, {false, false, "", "", {strCwd + "/-"}}},
-        {{"--"}, STRICT, {false, false, "", "unknown option '--'", {}}},
+         {false, false, "", "", {strCwd + "/-x.dat", strCwd + "/--help"}, false}},
+        {{"-"}, FILES, {false, false, "", "", {strCwd + "/-"}, false}},
+        {{"--"}, STRICT, {false, false, "", "unknown option '--'", {}, false}},
+        // Only the recorder checks its configuration and ends.
+        {{"--check-config", "--config", "/a.ini"}, STRICT, {false, false, "/a.ini", "", {}, true}},
+        {{"--check-config"},
+         FILES,
+         {false, false, "", "unknown option '--check-config'", {}, false}},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"orvexd"};
@@ -67,6 +80,7 @@ TEST(ProgramOptionsTest, ReadsHelpVersionAndTheConfigurationFile) {
         EXPECT_EQ(options.strConfig, c.expected.strConfig);
         EXPECT_EQ(options.strError, c.expected.strError);
         EXPECT_EQ(options.dataFiles, c.expected.dataFiles);
+        EXPECT_EQ(options.bCheckConfig, c.expected.bCheckConfig);
     }
 }
 
