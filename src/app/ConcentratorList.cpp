@@ -2,6 +2,7 @@
 
 #include "data/DataFileWriter.h"
 
+#include <algorithm>
 #include <new>
 
 LinkStatus CConcentratorList::Add(IRecordingContext& context, const std::string& strPortName,
@@ -13,8 +14,13 @@ LinkStatus CConcentratorList::Add(IRecordingContext& context, const std::string&
     pConcentrator->SetObserver(pObserver);
     const LinkStatus status = pConcentrator->Start(context, std::move(pWriter), port.strName,
                                                    port.strInputNames, strPortName, port.strDevice);
-    if (pConcentrator->IsStarted())
-        m_concentrators.push_back(std::move(pConcentrator));
+    if (pConcentrator->IsStarted()) {
+        // Port names ("COM1" to "COM8") sort as their numbers.
+        const auto at = std::upper_bound(
+            m_concentrators.begin(), m_concentrators.end(), strPortName,
+            [](const std::string& strPort, const auto& p) { return strPort < p->PortName(); });
+        m_concentrators.insert(at, std::move(pConcentrator));
+    }
     return status;
 }
 
@@ -22,6 +28,22 @@ CConcentrator* CConcentratorList::GetAt(int nIndex) const {
     if (nIndex < 0 || nIndex >= GetCount())
         return nullptr;
     return m_concentrators[static_cast<std::size_t>(nIndex)].get();
+}
+
+int CConcentratorList::FindPort(const std::string& strPortName) const {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_concentrators[static_cast<std::size_t>(i)]->PortName() == strPortName)
+            return i;
+    }
+    return -1;
+}
+
+void CConcentratorList::CloseAt(int nIndex) {
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    const auto at = m_concentrators.begin() + nIndex;
+    (*at)->Close();
+    m_concentrators.erase(at);
 }
 
 LinkStatus CConcentratorList::CloseAll() {

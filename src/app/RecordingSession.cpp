@@ -1,9 +1,12 @@
 #include "app/RecordingSession.h"
 
 #include "app/AppCore.h"
+#include "app/ConfigCheck.h"
 #include "app/StatusMessages.h"
+#include "config/IniFile.h"
 #include "config/NameRules.h"
-#include "config/SerialDevices.h"
+
+#include <cstring>
 
 CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
     : m_core(core), m_messages(messages) {}
@@ -43,47 +46,176 @@ bool CRecordingSession::OpenEventLog() {
 }
 
 void CRecordingSession::OpenConcentrators() {
-    PortConfig ports[CFG_PORT_COUNT];
-    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort)
-        ports[nPort - 1] = ReadPortConfig(m_core.m_config, nPort);
+    const PortPlan plan = PlanPorts(m_core.m_config);
+    m_strNameWarning = NameChangesWarning(plan.nameChanges);
+    if (!m_strNameWarning.empty())
+        m_core.LogWarning(m_strNameWarning);
 
-    // A device declared on an earlier port as well: this program would hold it already, and
-    // the later port would fail as if another program held it, again at each attempt. It is
-    // said once, in its port's turn, and left closed.
-    std::string resolved[CFG_PORT_COUNT];
-    int nSharedWith[CFG_PORT_COUNT] = {};
     for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
-        PortConfig& port = ports[nPort - 1];
-        if (!port.bDeclared)
-            continue;
-        resolved[nPort - 1] = ResolvedDevice(port.strDevice);
-        for (int nOther = 1; nOther < nPort && nSharedWith[nPort - 1] == 0; ++nOther) {
-            if (ports[nOther - 1].bDeclared && resolved[nOther - 1] == resolved[nPort - 1])
-                nSharedWith[nPort - 1] = nOther;
+        m_nSharedWith[nPort - 1] = plan.nSharedWith[nPort - 1];
+        if (plan.nSharedWith[nPort - 1] != 0)
+            ReportSharedDevice(nPort, plan);
+        else if (plan.ports[nPort - 1].bDeclared)
+            OpenPlannedPort(nPort, plan);
+    }
+}
+
+void CRecordingSession::OpenPlannedPort(int nPort, const PortPlan& plan) {
+    const PortConfig& port = plan.ports[nPort - 1];
+    const std::string strPortName = PortName(nPort);
+    const int nBefore = m_concentrators.GetCount();
+    ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, m_pObserver), strPortName,
+                     port.strDevice);
+    if (m_concentrators.GetCount() > nBefore)
+        m_opened[nPort - 1] = port;
+}
+
+void CRecordingSession::ReportSharedDevice(int nPort, const PortPlan& plan) {
+    m_messages.Show(IStartupMessages::MSG_ERROR,
+                    SharedDeviceMessage(PortName(nPort), plan.ports[nPort - 1].strDevice,
+                                        plan.resolved[nPort - 1],
+                                        PortName(plan.nSharedWith[nPort - 1])));
+}
+
+namespace {
+
+std::string ErrorText(int nError) {
+    char description[256];
+    return strerror_r(nError, description, sizeof description);
+}
+
+// "COM3 "Chłodnia"", as the recorder's messages name a concentrator.
+std::string PortLabel(int nPort, const PortConfig& port) {
+    return PortName(nPort) + " \"" + port.strName + "\"";
+}
+
+// What differs between the concentrator that runs on nPort and the one configured there
+// now; empty when they are the same.
+std::string ConcentratorChanges(const PortConfig& was, const PortConfig& will) {
+    std::vector<std::string> changes;
+    if (will.strDevice != was.strDevice)
+        changes.push_back("urządzenie " + will.strDevice + " zamiast " + was.strDevice);
+    if (will.strName != was.strName)
+        changes.push_back("nazwa zamiast \"" + was.strName + "\"");
+    std::string strInputs;
+    for (int i = 0; i < INPUT_COUNT; ++i) {
+        if (will.strInputNames[i] != was.strInputNames[i])
+            strInputs += (strInputs.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    if (!strInputs.empty())
+        changes.push_back("nazwy wejść " + strInputs);
+    std::string strText;
+    for (const std::string& strChange : changes)
+        strText += (strText.empty() ? "" : ", ") + strChange;
+    return strText;
+}
+
+std::vector<std::string> SettingsChanges(const GeneralSettings& was, const GeneralSettings& will) {
+    std::vector<std::string> changes;
+    if (will.strDataPath != was.strDataPath)
+        changes.push_back("katalog danych " + will.strDataPath + " zamiast " + was.strDataPath);
+    if (will.bPcLogging != was.bPcLogging)
+        changes.push_back(will.bPcLogging ? "zapis na PC włączony" : "zapis na PC wyłączony");
+    if (will.nLogPeriod != was.nLogPeriod) {
+        changes.push_back("okres zapisu na PC " + std::to_string(will.nLogPeriod) + " s zamiast " +
+                          std::to_string(was.nLogPeriod) + " s");
+    }
+    return changes;
+}
+
+} // namespace
+
+bool CRecordingSession::Reload() {
+    const std::string strPath = m_core.m_config.GetPath();
+    CIniFile store;
+    std::string strRefusal;
+    if (!OpenConfigStore(store, strPath, false)) {
+        strRefusal = ErrorText(store.GetLastError());
+    } else {
+        for (const ConfigProblem& problem : CheckConfiguration(store)) {
+            if (!problem.bBlocking)
+                continue;
+            strRefusal += (strRefusal.empty() ? "" : "; ") +
+                          (problem.strKey.empty() ? "" : problem.strKey + ": ") + problem.strText;
         }
-        if (nSharedWith[nPort - 1] != 0)
-            port.bDeclared = false;
+    }
+    if (!strRefusal.empty()) {
+        m_core.LogWarning("Nie wczytano ponownie konfiguracji " + strPath + ": " + strRefusal +
+                          "; program pracuje dalej z dotychczasową konfiguracją");
+        return false;
     }
 
-    // Names that would put two probes into one file are told apart for this run.
-    const std::string strWarning = NameChangesWarning(DistinguishDataFileNames(ports));
-    if (!strWarning.empty())
+    // Everything is decided before anything changes, so that the entry names it all.
+    GeneralSettings settings = ReadGeneralSettings(store);
+    const GeneralSettings was = m_core.GetGeneralSettings();
+    settings.bHidePromo = was.bHidePromo; // the desktop program's alone
+    std::vector<std::string> changes = SettingsChanges(was, settings);
+    const PortPlan plan = PlanPorts(store);
+    bool bRunning[CFG_PORT_COUNT] = {};
+    bool bKeep[CFG_PORT_COUNT] = {};
+    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
+        const PortConfig& old = m_opened[nPort - 1];
+        const PortConfig& port = plan.ports[nPort - 1];
+        bRunning[nPort - 1] = m_concentrators.FindPort(PortName(nPort)) >= 0;
+        const std::string strChanges = ConcentratorChanges(old, port);
+        bKeep[nPort - 1] = bRunning[nPort - 1] && port.bDeclared && strChanges.empty();
+        if (bKeep[nPort - 1])
+            continue;
+        if (bRunning[nPort - 1] && port.bDeclared)
+            changes.push_back(PortLabel(nPort, port) + " zmieniony: " + strChanges);
+        else if (bRunning[nPort - 1])
+            changes.push_back(PortLabel(nPort, old) + " usunięty");
+        else if (port.bDeclared)
+            changes.push_back(PortLabel(nPort, port) + " dodany");
+    }
+    std::string strNote = "Ponownie wczytano konfigurację " + strPath + ": ";
+    if (changes.empty())
+        strNote += "bez zmian";
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        strNote += (i == 0 ? "" : "; ") + changes[i];
+    m_core.LogNote(strNote);
+    m_messages.Show(IStartupMessages::MSG_PLAIN, strNote);
+
+    // The old ones go first: a changed port may keep its device, or pass it to another port.
+    for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
+        if (!bRunning[nPort - 1] || bKeep[nPort - 1])
+            continue;
+        m_concentrators.CloseAt(m_concentrators.FindPort(PortName(nPort)));
+        m_opened[nPort - 1] = PortConfig{};
+    }
+
+    const std::string strOldLog = m_core.m_eventLog.GetPath();
+    m_core.ApplyGeneralSettings(settings);
+    if (settings.strDataPath != was.strDataPath) {
+        CheckDataFolder();
+        // The new log begins with what brought it there.
+        if (MoveEventLog(strOldLog))
+            m_core.LogNote(strNote);
+    }
+
+    const std::string strWarning = NameChangesWarning(plan.nameChanges);
+    if (!strWarning.empty() && strWarning != m_strNameWarning)
         m_core.LogWarning(strWarning);
-
+    m_strNameWarning = strWarning;
     for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
-        const PortConfig& port = ports[nPort - 1];
-        const std::string strPortName = PortName(nPort);
-        if (const int nOther = nSharedWith[nPort - 1]) {
-            m_messages.Show(IStartupMessages::MSG_ERROR,
-                            SharedDeviceMessage(strPortName, port.strDevice, resolved[nPort - 1],
-                                                PortName(nOther)));
-            continue;
-        }
-        if (!port.bDeclared)
-            continue;
-        ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, m_pObserver), strPortName,
-                         port.strDevice);
+        const int nOther = plan.nSharedWith[nPort - 1];
+        if (nOther != 0 && nOther != m_nSharedWith[nPort - 1])
+            ReportSharedDevice(nPort, plan);
+        m_nSharedWith[nPort - 1] = nOther;
+        if (plan.ports[nPort - 1].bDeclared && !bKeep[nPort - 1])
+            OpenPlannedPort(nPort, plan);
     }
+    return true;
+}
+
+bool CRecordingSession::MoveEventLog(const std::string& strOldPath) {
+    if (m_core.m_eventLog.Open(m_core.EventLogPath(), false))
+        return true;
+    m_messages.Show(IStartupMessages::MSG_PLAIN,
+                    EventLogOpenMessage(m_core.EventLogPath(), m_core.m_eventLog.GetLastError()));
+    if (!strOldPath.empty())
+        m_core.m_eventLog.Open(strOldPath, false);
+    return false;
 }
 
 bool CRecordingSession::ReportOpenStatus(LinkStatus status, const std::string& strPortName,

@@ -7,8 +7,10 @@
 // Threads: the thread that runs start-up and exit (the user-interface thread).
 
 #include "app/ConcentratorList.h"
+#include "app/PortPlan.h"
 
 #include <string>
+#include <vector>
 
 class CAppCore;
 
@@ -55,15 +57,38 @@ public:
     // Shows the message for a concentrator's opening status on strDevice; true for LS_OK.
     bool ReportOpenStatus(LinkStatus status, const std::string& strPortName,
                           const std::string& strDevice);
+    // Reads the configuration file again and takes it over while recording goes on (the
+    // recorder's SIGHUP). Concentrators whose port, device and names stay as they were keep
+    // running untouched; the others of the old configuration are closed in port order, then
+    // those of the new one are opened as at start. The data folder (raport.log moves with
+    // it), PC-side recording and its period are taken over. One plain entry in raport.log,
+    // also shown, names what changed. A file that cannot be read, or that the check finds
+    // the recorder could not run with (CheckConfiguration), changes nothing: a warning says
+    // why, and false is returned. The store opened at start stays as it was.
+    bool Reload();
     // Closes every concentrator, writes the exit entry and closes the event log. Once.
     void Exit();
 
     CConcentratorList& Concentrators() { return m_concentrators; }
 
 private:
+    // Starts the concentrator of the planned port and reports how that went.
+    void OpenPlannedPort(int nPort, const PortPlan& plan);
+    // Reports a port left closed because an earlier port names its device.
+    void ReportSharedDevice(int nPort, const PortPlan& plan);
+    // Opens raport.log of the data folder as it is now; when that fails, says so, opens the
+    // log at strOldPath again and returns false.
+    bool MoveEventLog(const std::string& strOldPath);
+
     CAppCore& m_core;
     IStartupMessages& m_messages;
     IConcentratorObserver* m_pObserver = nullptr;
     CConcentratorList m_concentrators;
+    // What each concentrator of the list was started with, by port (undeclared for a port
+    // without one), the ports left closed for another's device, and the last warning about
+    // names told apart: what a reload compares with.
+    PortConfig m_opened[CFG_PORT_COUNT];
+    int m_nSharedWith[CFG_PORT_COUNT] = {};
+    std::string m_strNameWarning;
     bool m_bExited = false;
 };

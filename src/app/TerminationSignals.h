@@ -2,6 +2,7 @@
 // SIGTERM, SIGINT and SIGHUP as readable events instead of asynchronous handlers, so that
 // the program runs its orderly exit (concentrators closed, exit entry written, configuration
 // saved) on its own thread when the user logs out, the system shuts down or Ctrl+C is pressed.
+// Take tells the signals apart: the recorder reloads its configuration on SIGHUP instead.
 
 class CTerminationSignals {
 public:

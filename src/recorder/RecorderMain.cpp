@@ -1,6 +1,8 @@
 // orvexd: the headless recorder. Runs the device side of the program's start-up on the
-// configuration beside it, records until SIGTERM, SIGINT or SIGHUP, then ends in order.
+// configuration beside it, records until SIGTERM or SIGINT, then ends in order; SIGHUP
+// takes over the configuration as it is now written.
 #include "app/AppCore.h"
+#include "app/ConfigCheck.h"
 #include "app/ProgramOptions.h"
 #include "app/RecordingSession.h"
 #include "app/StatusMessages.h"
@@ -11,16 +13,19 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr char RECORDER_USAGE[] =
     "Usage: orvexd [--config FILE]\n"
+    "       orvexd --check-config [--config FILE]\n"
     "       orvexd --help | --version\n"
     "\n"
     "Records from the Orvex concentrators declared in orvexcfg.ini, as the desktop program\n"
@@ -30,8 +35,11 @@ constexpr char RECORDER_USAGE[] =
     "from a build or an unpacked copy in a writable folder outside /usr and /opt, otherwise\n"
     "~/.config/orvex/orvexcfg.ini ($XDG_CONFIG_HOME/orvex), or the FILE that --config\n"
     "names (the system service's is /var/lib/orvex/orvexcfg.ini); make the first\n"
-    "configuration with the desktop program. SIGTERM, SIGINT or SIGHUP end the recording\n"
-    "in order. Messages go to standard error, one a line: a port opened, lost (and why) and\n"
+    "configuration with the desktop program. --check-config prints each problem of the\n"
+    "configuration with its key and exits with 0 when the recorder would run with it, 1\n"
+    "otherwise. SIGTERM or SIGINT end the recording in order; SIGHUP reads the configuration\n"
+    "again and takes it over, leaving the concentrators it does not change running.\n"
+    "Messages go to standard error, one a line: a port opened, lost (and why) and\n"
     "back, another concentrator answering on a port, the start and end of the download of\n"
     "a concentrator's memory, and every warning written to raport.log. A port that is\n"
     "missing or fails is opened again, first after 1 s, then with a pause that grows to\n"
@@ -95,15 +103,33 @@ private:
     }
 };
 
-// Waits until a termination signal arrives.
-void WaitForTermination(CTerminationSignals& signals) {
+// Waits until SIGTERM or SIGINT arrives; each SIGHUP meanwhile reloads the configuration.
+void WaitForTermination(CTerminationSignals& signals, CRecordingSession& session) {
     pollfd pfd{signals.Fd(), POLLIN, 0};
     for (;;) {
         if (poll(&pfd, 1, -1) < 0 && errno != EINTR)
             return;
-        if (signals.Take() != 0)
+        if (const int nSignal = signals.Take(); nSignal == SIGHUP)
+            session.Reload();
+        else if (nSignal != 0)
             return;
     }
+}
+
+// --check-config: each problem of the configuration on a line; 0 when the recorder would
+// run with it, 1 otherwise. Nothing is created or changed.
+int CheckConfig(const std::string& strGiven) {
+    const std::string strConfig = strGiven.empty() ? LocateConfigFile(false) : strGiven;
+    if (strConfig.empty()) {
+        PrintLines("brak katalogu na orvexcfg.ini: katalog programu jest katalogiem instalacji "
+                   "albo nie można w nim pisać, a ani XDG_CONFIG_HOME, ani HOME nie wskazuje "
+                   "innego");
+        return 1;
+    }
+    const std::vector<ConfigProblem> problems = CheckConfigurationFile(strConfig);
+    for (const ConfigProblem& problem : problems)
+        PrintLines(ConfigProblemLine(strConfig, problem));
+    return HasBlockingProblem(problems) ? 1 : 0;
 }
 
 } // namespace
@@ -115,6 +141,8 @@ int main(int argc, char** argv) {
     if (const int nExit = AnswerProgramOptions(options, "orvexd", RECORDER_USAGE, ORVEX_VERSION);
         nExit >= 0)
         return nExit;
+    if (options.bCheckConfig)
+        return CheckConfig(options.strConfig);
 
     // Before any thread starts, so that every thread leaves the signals to this one.
     CTerminationSignals signals;
@@ -165,7 +193,7 @@ int main(int argc, char** argv) {
     session.SetConcentratorObserver(&observer);
     session.OpenConcentrators();
 
-    WaitForTermination(signals);
+    WaitForTermination(signals, session);
     session.Exit();
     if (const int nError = core.SaveConfiguration())
         PrintLines(ConfigSaveMessage(strConfig, nError));

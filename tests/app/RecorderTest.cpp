@@ -196,6 +196,59 @@ TEST_F(RecorderTest, RecordsFromTheConfigurationThatConfigNames) {
     EXPECT_FALSE(std::filesystem::exists(m_folder / "home"));
 }
 
+// SIGHUP takes over the edited configuration while the recorder records: the port that
+// stays as it was goes on without being closed, the changed one is opened again, no record
+// is written twice, and the recorder runs on.
+TEST_F(RecorderTest, SighupTakesOverTheConfigurationWithoutClosingWhatStays) {
+    CSimulator simulator;
+    ASSERT_NE(AddConcentrator(simulator, 5), nullptr);
+    ConcentratorSetup second;
+    second.strLinkPath = m_folder / "COM2";
+    second.clock = CalendarSeconds({2026, 3, 10, 12, 15, 5});
+    second.nFill = 5;
+    std::string strError;
+    ASSERT_NE(simulator.Add(second, strError), nullptr) << strError;
+    const std::string strAlias = m_folder / "alias-of-COM2";
+    std::filesystem::create_symlink(second.strLinkPath, strAlias);
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port(), second.strLinkPath}));
+    const auto secondLine = [](const std::string& strEvent) {
+        return "orvexd: COM2 \"K2\": " + strEvent + "\n";
+    };
+
+    m_recorder.Start();
+    // The two ports' lines come from their own threads, in any order between them.
+    ASSERT_TRUE(WaitForError(EventLine("odczyt pamięci koncentratora zakończony, nowych "
+                                       "rekordów: 5")));
+    ASSERT_TRUE(WaitForError(secondLine("odczyt pamięci koncentratora zakończony, nowych "
+                                        "rekordów: 5")));
+    WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port(), strAlias}));
+    ASSERT_EQ(kill(m_recorder.Pid(), SIGHUP), 0);
+    const std::string strNote = "Ponownie wczytano konfigurację " + m_recorder.Config() +
+                                ": COM2 \"K2\" zmieniony: urządzenie " + strAlias + " zamiast " +
+                                second.strLinkPath;
+    EXPECT_TRUE(
+        WaitForError("orvexd: " + strNote + "\n" + secondLine("port " + strAlias + " otwarty")));
+    EXPECT_TRUE(
+        WaitForError(secondLine("odczyt pamięci koncentratora zakończony, nowych rekordów: 0")));
+    EXPECT_TRUE(m_recorder.IsRunning());
+    EXPECT_EQ(m_recorder.Stop(), 0);
+
+    const std::string errors = ReadBytes(m_recorder.ErrorFile());
+    const auto count = [&](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = errors.find(line, at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(EventLine("port " + Port() + " otwarty")), 1u) << errors;
+    EXPECT_EQ(count(" otwarty\n"), 3u) << errors;
+    for (const char* name : {"Chłodnia", "K2"})
+        EXPECT_EQ(ReadBytes(m_strData + "/" + name + " - We01.dat").size(), 5 * DAT_RECORD_SIZE);
+    const std::string log = Utf8FromCp1250(ReadBytes(m_strData + "/raport.log"));
+    EXPECT_NE(log.find("\t" + strNote + "\t\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\tZamknięcie programu\t"), log.rfind("\tZamknięcie programu\t"));
+}
+
 // A port missing at start is reported once, with why and what to do, and recorded from once
 // the device appears.
 TEST_F(RecorderTest, ReportsAPortMissingAtStartAndRecordsItOnceItAppears) {
