@@ -74,9 +74,9 @@ void CRecordingSession::OpenConcentrators() {
         const PortConfig& port = ports[nPort - 1];
         const std::string strPortName = PortName(nPort);
         if (const int nOther = nSharedWith[nPort - 1]) {
-            m_messages.Show(IStartupMessages::MSG_ERROR,
-                            SharedDeviceMessage(strPortName, port.strDevice, resolved[nPort - 1],
-                                                PortName(nOther)));
+            m_messages.ShowForPort(IStartupMessages::MSG_ERROR, strPortName, false,
+                                   SharedDeviceMessage(strPortName, port.strDevice,
+                                                       resolved[nPort - 1], PortName(nOther)));
             continue;
         }
         if (!port.bDeclared)
@@ -90,7 +90,8 @@ bool CRecordingSession::ReportOpenStatus(LinkStatus status, const std::string& s
                                          const std::string& strDevice) {
     const std::string strMessage = OpenStatusMessage(status, strPortName, strDevice);
     if (!strMessage.empty())
-        m_messages.Show(IStartupMessages::MSG_ERROR, strMessage);
+        m_messages.ShowForPort(IStartupMessages::MSG_ERROR, strPortName,
+                               status.code == LS_PORT_ERROR, strMessage);
     return status.code == LS_OK;
 }
 
