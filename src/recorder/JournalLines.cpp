@@ -1,5 +1,7 @@
 #include "recorder/JournalLines.h"
 
+// The source file and line of this file say nothing to whoever reads the journal.
+#define SD_JOURNAL_SUPPRESS_LOCATION
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
