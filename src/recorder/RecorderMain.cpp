@@ -38,11 +38,13 @@ constexpr char RECORDER_USAGE[] =
     "~/.config/orvex/orvexcfg.ini ($XDG_CONFIG_HOME/orvex), or the FILE that --config\n"
     "names (the system service's is /var/lib/orvex/orvexcfg.ini); make the first\n"
     "configuration with the desktop program. SIGTERM, SIGINT or SIGHUP end the recording\n"
-    "in order. Messages go to standard error, one a line: a port opened, lost (and why) and\n"
-    "back, another concentrator answering on a port, the start and end of the download of\n"
-    "a concentrator's memory, and every warning written to raport.log. A port that is\n"
-    "missing or fails is opened again, first after 1 s, then with a pause that grows to\n"
-    "30 s.\n";
+    "in order. Messages, in Polish, go to standard error (or the journal, with their\n"
+    "priority and the port as fields), one a line: what is recorded, a port opened, lost\n"
+    "(and why) and back, another concentrator answering on a port, the start and end of the\n"
+    "download of a concentrator's memory, and every warning written to raport.log. A port\n"
+    "that is missing or fails is opened again, first after 1 s, then with a pause that grows\n"
+    "to 30 s. Exit status 1 when it cannot record at all. Under systemd (Type=notify) it\n"
+    "says when it is ready, keeps its status current and answers the watchdog.\n";
 
 // Start-up messages about a port carry the port as a field; one the recorder keeps trying is
 // a warning, one it gives up on an error.
