@@ -71,10 +71,10 @@ void CRecordingSession::OpenPlannedPort(int nPort, const PortPlan& plan) {
 }
 
 void CRecordingSession::ReportSharedDevice(int nPort, const PortPlan& plan) {
-    m_messages.Show(IStartupMessages::MSG_ERROR,
-                    SharedDeviceMessage(PortName(nPort), plan.ports[nPort - 1].strDevice,
-                                        plan.resolved[nPort - 1],
-                                        PortName(plan.nSharedWith[nPort - 1])));
+    m_messages.ShowForPort(IStartupMessages::MSG_ERROR, PortName(nPort), false,
+                           SharedDeviceMessage(PortName(nPort), plan.ports[nPort - 1].strDevice,
+                                               plan.resolved[nPort - 1],
+                                               PortName(plan.nSharedWith[nPort - 1])));
 }
 
 namespace {
@@ -222,7 +222,8 @@ bool CRecordingSession::ReportOpenStatus(LinkStatus status, const std::string& s
                                          const std::string& strDevice) {
     const std::string strMessage = OpenStatusMessage(status, strPortName, strDevice);
     if (!strMessage.empty())
-        m_messages.Show(IStartupMessages::MSG_ERROR, strMessage);
+        m_messages.ShowForPort(IStartupMessages::MSG_ERROR, strPortName,
+                               status.code == LS_PORT_ERROR, strMessage);
     return status.code == LS_OK;
 }
 

@@ -21,6 +21,15 @@ public:
     enum Kind { MSG_ERROR, MSG_PLAIN };
     virtual ~IStartupMessages() = default;
     virtual void Show(Kind kind, const std::string& strText) = 0;
+    // A message about the concentrator of strPortName ("COM3"). bRetried: the program keeps
+    // trying to open its port (a device missing or busy), rather than leaving it closed.
+    // Shown as any other unless the place tells ports apart (the recorder's journal does).
+    virtual void ShowForPort(Kind kind, const std::string& strPortName, bool bRetried,
+                             const std::string& strText) {
+        (void)strPortName;
+        (void)bRetried;
+        Show(kind, strText);
+    }
 };
 
 inline constexpr const char* MSG_FOLDER_FAILED = "Nie można utworzyć zadanego katalogu";

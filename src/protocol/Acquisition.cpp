@@ -39,6 +39,7 @@ void CAcquisitionCycle::Run(bool bPortOpened) {
         LetPortGo(failure);
     }
     for (;;) {
+        m_c.MarkProgress();
         // Outside the cycle lock: a memory download waiting for it fails at once on a port
         // that is down, and need not wait out the pause.
         if (m_bPortDown) {
@@ -70,6 +71,7 @@ void CAcquisitionCycle::LetPortGo(LinkStatus failure) {
 
 bool CAcquisitionCycle::OpenPortAgain() {
     for (;;) {
+        m_c.MarkProgress();
         m_watch.PauseBeforeReopen();
         const LinkStatus status = m_c.OpenPortAgain();
         if (status.code == LS_OK)
@@ -128,6 +130,7 @@ CAcquisitionCycle::Outcome CAcquisitionCycle::WaitReply() {
     LinkStatus status;
     do {
         status = m_c.NextStatus(m_request);
+        m_c.MarkProgress();
     } while (status.code == LS_PROGRESS);
 
     if (status.code == LS_OK) {
@@ -292,6 +295,8 @@ void CAcquisitionCycle::RecordPcSide() {
         // (a restart within one period), so that the two stay alike.
         const DatWriteResult result = m_c.Writer().WriteDat(record, true, ALL_INPUTS);
         m_c.Writer().WriteTxt(record, true, static_cast<InputSet>(ALL_INPUTS & ~result.held));
+        if (result.written)
+            m_c.NoteRecordWritten(now);
     } else if (now < m_lastPcRecord) {
         context.LogWarning(ACQ_WARNING_CLOCK_BACK);
     }
@@ -360,6 +365,7 @@ bool CAcquisitionCycle::WaitReplyWithProgress(const char* pszCaption, int nPerce
     for (;;) {
         StatusInfo info;
         const LinkStatus status = m_c.NextStatus(m_request, &info);
+        m_c.MarkProgress();
         if (status.code == LS_PORT_ERROR)
             PortFailed(status);
         if (status.code != LS_OK && status.code != LS_PROGRESS)
@@ -395,6 +401,8 @@ void CAcquisitionCycle::SaveIfNew(const LogRecord& record) {
     const InputSet done =
         result.bDateRefused ? pending : static_cast<InputSet>(result.written | result.held);
     cursor.Remember(record, done);
+    if (result.written)
+        m_c.NoteRecordWritten(m_c.PcNow());
     // What the recorder reports as new is what reached a file now.
     if (m_bCatchingUp && result.written)
         ++m_nCatchUpRecords;

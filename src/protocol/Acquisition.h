@@ -19,7 +19,24 @@
 #include "protocol/Concentrator.h"
 #include "protocol/ConnectionWatch.h"
 
+#include <chrono>
 #include <ctime>
+
+// The longest time a running acquisition thread goes without marking progress. It marks
+// progress at every step and at every status its link gives it, so the longest silences are:
+// - one command: a status at least every reply time-out, the final one after every attempt
+//   has failed, 4 x 2500 ms = 10 s in all;
+// - the pause before a lost port is opened again, which grows to 30 s, then the open
+//   attempt;
+// - the files of one record (a memory record, or a sweep's PC-side record of 16 inputs, two
+//   files each), written between two steps.
+// A memory chunk of 50 slots can take minutes, but it is many commands, not one silence.
+// 30 s of pause plus a whole command (10 s) plus 20 s for a slow disk: a thread silent for
+// longer is stuck. Only a memory download of the desktop program, which holds the cycle lock
+// for its whole run, keeps a healthy thread silent longer; the recorder has none.
+inline constexpr std::chrono::milliseconds ACQ_PROGRESS_LIMIT =
+    CONN_PAUSE_LIMIT + CMD_MAX_ATTEMPTS * std::chrono::milliseconds(CMD_REPLY_TIMEOUT_MS) +
+    std::chrono::milliseconds(20000);
 
 class CAcquisitionCycle {
 public:

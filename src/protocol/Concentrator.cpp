@@ -56,6 +56,7 @@ LinkStatus CConcentrator::Start(IRecordingContext& context, std::unique_ptr<IRec
         return status;
     }
     m_readings.SetCommunicationOk(false);
+    MarkProgress();
     try {
         m_acquisition = std::thread(&CConcentrator::AcquisitionThread, this, status.code == LS_OK);
     } catch (const std::system_error& error) {

@@ -24,6 +24,7 @@
 #include "protocol/RecordWriter.h"
 #include "protocol/RecordingContext.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -101,6 +102,20 @@ public:
     // Close has begun. Any thread.
     bool IsClosing() const { return m_evClosing.IsSet(); }
 
+    // The acquisition thread marks its progress (steady clock); a service watchdog reads
+    // when it last did (ACQ_PROGRESS_LIMIT). Start marks it too. Any thread.
+    void MarkProgress() {
+        m_nProgressStamp.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    std::chrono::steady_clock::time_point LastProgress() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(m_nProgressStamp.load()));
+    }
+    // The PC time a record last reached a data file, 0 before the first. The acquisition
+    // thread notes it; any thread reads it.
+    void NoteRecordWritten(std::time_t when) { m_lastRecordWritten.store(when); }
+    std::time_t LastRecordWritten() const { return m_lastRecordWritten.load(); }
+
     // The acquisition thread's, while the link is open. LetPortGo closes the port after it
     // failed or answered as another concentrator; requests then end at once with failure.
     // OpenPortAgain opens the device again: LS_OK, {LS_PORT_ERROR, errno}, or LS_CLOSED once
@@ -172,6 +187,9 @@ private:
     std::mutex m_linkLock;
     // Set when closing begins: cuts short the pause after a failed command.
     CManualResetEvent m_evClosing;
+
+    std::atomic<std::chrono::steady_clock::rep> m_nProgressStamp{0};
+    std::atomic<std::time_t> m_lastRecordWritten{0};
 
     CReadingsBlock m_readings;
     CMemoryCursor m_cursor;

@@ -10,12 +10,19 @@
 #include "config/Config.h"
 #include "protocol/Concentrator.h"
 #include "protocol/ConcentratorObserver.h"
+#include "recorder/JournalLines.h"
+#include "recorder/ProgressWatch.h"
+#include "recorder/RecorderStart.h"
+#include "recorder/ServiceNotifier.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -39,75 +46,85 @@ constexpr char RECORDER_USAGE[] =
     "configuration with its key and exits with 0 when the recorder would run with it, 1\n"
     "otherwise. SIGTERM or SIGINT end the recording in order; SIGHUP reads the configuration\n"
     "again and takes it over, leaving the concentrators it does not change running.\n"
-    "Messages go to standard error, one a line: a port opened, lost (and why) and\n"
-    "back, another concentrator answering on a port, the start and end of the download of\n"
-    "a concentrator's memory, and every warning written to raport.log. A port that is\n"
-    "missing or fails is opened again, first after 1 s, then with a pause that grows to\n"
-    "30 s.\n";
+    "Messages, in Polish, go to standard error (or the journal, with their priority and the\n"
+    "port as fields), one a line: what is recorded, a port opened, lost (and why) and back,\n"
+    "another concentrator answering on a port, the start and end of the download of a\n"
+    "concentrator's memory, and every warning written to raport.log. A port that is missing\n"
+    "or fails is opened again, first after 1 s, then with a pause that grows to 30 s. Exit\n"
+    "status 1 when it cannot record at all. Under systemd (Type=notify) it says when it is\n"
+    "ready, keeps its status current and answers the watchdog.\n";
 
-// Standard error, one message per line: a text made for a message box holds CR LF between
-// its lines, which become lines of their own. Handed to stdio in one call, so lines of
-// several threads never interleave.
-void PrintLines(std::string_view text) {
-    std::string out;
-    while (!text.empty()) {
-        const auto end = text.find_first_of("\r\n");
-        const std::string_view line = text.substr(0, end);
-        if (!line.empty())
-            out.append("orvexd: ").append(line).append("\n");
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    std::fputs(out.c_str(), stderr);
-}
-
-class CStderrMessages : public IStartupMessages {
+// Start-up messages about a port carry the port as a field; one the recorder keeps trying is
+// a warning, one it gives up on an error.
+class CJournalMessages : public IStartupMessages {
 public:
-    void Show(Kind, const std::string& strText) override { PrintLines(strText); }
-};
-
-// Every warning written to raport.log, also on standard error, so that whoever reads the
-// recorder's journal sees that data files fail. One line each, whatever the text holds.
-void EchoWarning(std::string_view strText) {
-    std::string line = "Uwaga! ";
-    for (const char c : strText)
-        line += c == '\r' || c == '\n' ? ' ' : c;
-    PrintLines(line);
-}
-
-// The concentrators' connection events, one line each, for the journal. Called on their
-// acquisition threads; each line goes out in one call.
-class CStderrObserver : public IConcentratorObserver {
-public:
-    void OnPortOpened(const CConcentrator& c) override {
-        Print(c, "port " + c.Device() + " otwarty");
+    explicit CJournalMessages(CJournalLines& lines) : m_lines(lines) {}
+    void Show(Kind kind, const std::string& strText) override {
+        m_lines.Write(kind == MSG_ERROR ? LINE_ERROR : LINE_NOTICE, strText);
     }
-    void OnCommunicationLost(const CConcentrator& c, const LossReason& reason) override {
-        Print(c, "łączność utracona: " + LossReasonText(reason));
-    }
-    void OnCommunicationBack(const CConcentrator& c) override { Print(c, "łączność przywrócona"); }
-    void OnIdentityMismatch(const CConcentrator& c, int nKnown, int nFound) override {
-        Print(c, "na " + c.Device() + " koncentrator " + SerialNumberText(nFound) + " zamiast " +
-                     SerialNumberText(nKnown) + "; jego dane nie są zapisywane");
-    }
-    void OnCatchUpBegin(const CConcentrator& c) override {
-        Print(c, "odczyt pamięci koncentratora rozpoczęty");
-    }
-    void OnCatchUpEnd(const CConcentrator& c, int nRecords) override {
-        Print(c, "odczyt pamięci koncentratora zakończony, nowych rekordów: " +
-                     std::to_string(nRecords));
+    void ShowForPort(Kind, const std::string& strPortName, bool bRetried,
+                     const std::string& strText) override {
+        LineSource source;
+        source.strPort = strPortName;
+        m_lines.Write(bRetried ? LINE_WARNING : LINE_ERROR, strText, source);
     }
 
 private:
-    static void Print(const CConcentrator& c, const std::string& strEvent) {
-        PrintLines(c.PortName() + " \"" + c.Name() + "\": " + strEvent);
-    }
+    CJournalLines& m_lines;
 };
 
-// Waits until SIGTERM or SIGINT arrives; each SIGHUP meanwhile reloads the configuration.
-void WaitForTermination(CTerminationSignals& signals, CRecordingSession& session) {
+// The concentrators' connection events, one line each, for the journal. Called on their
+// acquisition threads; each line goes out whole.
+class CJournalObserver : public IConcentratorObserver {
+public:
+    explicit CJournalObserver(CJournalLines& lines) : m_lines(lines) {}
+    void OnPortOpened(const CConcentrator& c) override {
+        Print(c, LINE_INFO, "port " + c.Device() + " otwarty");
+    }
+    void OnCommunicationLost(const CConcentrator& c, const LossReason& reason) override {
+        Print(c, LINE_WARNING, "łączność utracona: " + LossReasonText(reason));
+    }
+    void OnCommunicationBack(const CConcentrator& c) override {
+        Print(c, LINE_NOTICE, "łączność przywrócona");
+    }
+    void OnIdentityMismatch(const CConcentrator& c, int nKnown, int nFound) override {
+        Print(c, LINE_WARNING,
+              "na " + c.Device() + " koncentrator " + SerialNumberText(nFound) + " zamiast " +
+                  SerialNumberText(nKnown) + "; jego dane nie są zapisywane");
+    }
+    void OnCatchUpBegin(const CConcentrator& c) override {
+        Print(c, LINE_INFO, "odczyt pamięci koncentratora rozpoczęty");
+    }
+    void OnCatchUpEnd(const CConcentrator& c, int nRecords) override {
+        Print(c, LINE_INFO,
+              "odczyt pamięci koncentratora zakończony, nowych rekordów: " +
+                  std::to_string(nRecords));
+    }
+
+private:
+    void Print(const CConcentrator& c, LinePriority priority, const std::string& strEvent) {
+        m_lines.Write(priority, c.PortName() + " \"" + c.Name() + "\": " + strEvent, SourceOf(c));
+    }
+
+    CJournalLines& m_lines;
+};
+
+// Records until SIGTERM or SIGINT arrives, telling the service manager how it goes and,
+// while every acquisition thread makes progress, that it is alive; each SIGHUP meanwhile
+// reloads the configuration.
+void ServeUntilTermination(CTerminationSignals& signals, CRecordingSession& session,
+                           CServiceNotifier& notifier, CProgressWatch& watch) {
+    const CConcentratorList& concentrators = session.Concentrators();
+    using Clock = CServiceNotifier::Clock;
     pollfd pfd{signals.Fd(), POLLIN, 0};
     for (;;) {
-        if (poll(&pfd, 1, -1) < 0 && errno != EINTR)
+        const Clock::time_point now = Clock::now();
+        notifier.Tick(now, watch.Check(concentrators, now),
+                      ServiceStatusText(concentrators, std::time(nullptr)));
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(notifier.NextTick() - Clock::now());
+        if (poll(&pfd, 1, static_cast<int>(std::max<long long>(wait.count(), 0))) < 0 &&
+            errno != EINTR)
             return;
         if (const int nSignal = signals.Take(); nSignal == SIGHUP)
             session.Reload();
@@ -119,16 +136,19 @@ void WaitForTermination(CTerminationSignals& signals, CRecordingSession& session
 // --check-config: each problem of the configuration on a line; 0 when the recorder would
 // run with it, 1 otherwise. Nothing is created or changed.
 int CheckConfig(const std::string& strGiven) {
+    CJournalLines lines;
     const std::string strConfig = strGiven.empty() ? LocateConfigFile(false) : strGiven;
     if (strConfig.empty()) {
-        PrintLines("brak katalogu na orvexcfg.ini: katalog programu jest katalogiem instalacji "
-                   "albo nie można w nim pisać, a ani XDG_CONFIG_HOME, ani HOME nie wskazuje "
-                   "innego");
+        lines.Write(LINE_ERROR,
+                    "brak katalogu na orvexcfg.ini: katalog programu jest katalogiem instalacji "
+                    "albo nie można w nim pisać, a ani XDG_CONFIG_HOME, ani HOME nie wskazuje "
+                    "innego");
         return 1;
     }
     const std::vector<ConfigProblem> problems = CheckConfigurationFile(strConfig);
     for (const ConfigProblem& problem : problems)
-        PrintLines(ConfigProblemLine(strConfig, problem));
+        lines.Write(problem.bBlocking ? LINE_ERROR : LINE_WARNING,
+                    ConfigProblemLine(strConfig, problem));
     return HasBlockingProblem(problems) ? 1 : 0;
 }
 
@@ -144,58 +164,84 @@ int main(int argc, char** argv) {
     if (options.bCheckConfig)
         return CheckConfig(options.strConfig);
 
+    CJournalLines lines;
+    CServiceNotifier notifier;
+    // A recorder that cannot record ends with status 1 and one line that says why, which is
+    // also its last status for the service manager.
+    const auto fail = [&](const std::string& strLine) {
+        lines.Write(LINE_ERROR, strLine);
+        notifier.Failed(strLine);
+        return 1;
+    };
+
     // Before any thread starts, so that every thread leaves the signals to this one.
     CTerminationSignals signals;
-    if (int error = signals.Install()) {
-        PrintLines(std::string("cannot watch termination signals: ") + std::strerror(error));
-        return 1;
-    }
+    if (int error = signals.Install())
+        return fail(std::string("Nie można obsłużyć sygnałów zakończenia: ") +
+                    std::strerror(error));
 
     CAppCore core;
-    CStderrMessages messages;
+    CJournalMessages messages(lines);
     // Before the session, which closes the concentrators that tell it their events.
-    CStderrObserver observer;
+    CJournalObserver observer(lines);
     CRecordingSession session(core, messages);
     // The recorder only reads the configuration: when it refuses to run, it leaves no file
     // and no folder behind.
     const std::string strConfig =
         options.strConfig.empty() ? LocateConfigFile(false) : options.strConfig;
     if (strConfig.empty()) {
-        PrintLines("no folder for orvexcfg.ini: the program's folder is an installed one or "
-                   "not writable, and neither XDG_CONFIG_HOME nor HOME names another");
-        return 1;
+        return fail("Brak katalogu na orvexcfg.ini: katalog programu jest katalogiem instalacji "
+                    "albo nie można w nim pisać, a ani XDG_CONFIG_HOME, ani HOME nie wskazuje "
+                    "innego");
     }
     if (!session.OpenConfiguration(strConfig, false)) {
         const int nError = core.m_config.GetLastError();
         if (nError == ENOENT) {
-            PrintLines(strConfig + " does not exist; make the first configuration with the "
-                                   "desktop program orvex");
-        } else {
-            PrintLines("cannot open the configuration " + strConfig + ": " + std::strerror(nError));
+            return fail("Plik konfiguracji " + strConfig +
+                        " nie istnieje; pierwszą konfigurację tworzy program orvex");
         }
-        return 1;
+        return fail(CJournalLines::OneLine(ConfigOpenMessage(strConfig, nError)));
     }
     if (!session.IsConfigured()) {
-        PrintLines(strConfig + " holds no configuration yet; make the first configuration "
-                               "with the desktop program orvex");
-        return 1;
+        return fail("Plik konfiguracji " + strConfig +
+                    " nie zawiera jeszcze konfiguracji (pusty klucz Valid w sekcji GLOBAL); "
+                    "pierwszą konfigurację tworzy program orvex");
     }
     session.LoadGeneralSettings();
+    if (const std::string strWhy = ConfigCannotRecord(core.m_config, strConfig); !strWhy.empty())
+        return fail(strWhy);
+    if (const std::string strWhy = CreateDataFolder(core.GetDataPath()); !strWhy.empty())
+        return fail(strWhy);
+    if (!core.StartEventLog()) {
+        return fail(CJournalLines::OneLine(
+            EventLogOpenMessage(core.EventLogPath(), core.m_eventLog.GetLastError())));
+    }
+
+    lines.Write(LINE_NOTICE, StartLine(core.m_config, strConfig));
     // Said once at start, so that a recorder that records less than it seems asked to is
     // never silent about why.
-    for (const std::string& strProblem : DescribeConfigProblems(core.m_config))
-        PrintLines(strProblem);
-    if (const std::string strNote = ConfigEncodingNote(core.m_config); !strNote.empty())
-        PrintLines(strNote);
-    core.SetWarningSink(EchoWarning);
-    session.CheckDataFolder();
-    session.OpenEventLog();
+    if (const std::string strLine = RecordingPeriodWarning(core.m_config); !strLine.empty())
+        lines.Write(LINE_WARNING, strLine);
+    if (const std::string strLine = EmptyInputNamesLine(core.m_config); !strLine.empty())
+        lines.Write(LINE_NOTICE, strLine);
+    if (const std::string strNote = ConfigEncodingNote(core.m_config); !strNote.empty()) {
+        lines.Write(LINE_NOTICE, strNote);
+        core.LogNote(strNote);
+    }
+    // Every warning written to raport.log, also in the journal, so that whoever reads it sees
+    // that data files fail.
+    core.SetWarningSink([&lines](std::string_view strText) {
+        lines.Write(LINE_WARNING, "Uwaga! " + CJournalLines::OneLine(strText));
+    });
     session.SetConcentratorObserver(&observer);
     session.OpenConcentrators();
+    notifier.Ready(ServiceStatusText(session.Concentrators(), std::time(nullptr)));
 
-    WaitForTermination(signals, session);
+    CProgressWatch watch(lines);
+    ServeUntilTermination(signals, session, notifier, watch);
+    notifier.Stopping();
     session.Exit();
     if (const int nError = core.SaveConfiguration())
-        PrintLines(ConfigSaveMessage(strConfig, nError));
+        lines.Write(LINE_ERROR, CJournalLines::OneLine(ConfigSaveMessage(strConfig, nError)));
     return 0;
 }

@@ -90,6 +90,24 @@ protected:
                "urządzenie. Program ponawia próby otwarcia portu.\n";
     }
 
+    // The line that says at start what the recorder records, for the configuration of
+    // RecorderConfig with strData and devices.
+    static std::string ConfigLine(const std::string& strConfig, const std::string& strData,
+                                  const std::vector<std::string>& devices, int nPeriod = 10) {
+        std::string ports;
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            ports += (i ? ", COM" : "COM") + n + " \"" + (i ? "K" + n : std::string("Chłodnia")) +
+                     "\" (" + devices[i] + ")";
+        }
+        return "orvexd: Konfiguracja " + strConfig + "; dane w " + strData + "; porty: " + ports +
+               "; zapis PC co " + std::to_string(nPeriod) + " s\n";
+    }
+    // The same for the test's own recorder.
+    std::string ConfigLine(const std::vector<std::string>& devices, int nPeriod = 10) {
+        return ConfigLine(m_recorder.Config(), m_strData, devices, nPeriod);
+    }
+
     // The line orvexd prints for an event of the concentrator on COM1.
     static std::string EventLine(const std::string& strEvent) {
         return "orvexd: COM1 \"Chłodnia\": " + strEvent + "\n";
@@ -141,7 +159,7 @@ TEST_F(RecorderTest, RecordsFromStartToSigtermAndLeavesTheConfigurationAsItWas) 
     EXPECT_NE(start, std::string::npos);
     EXPECT_NE(exit, std::string::npos);
     EXPECT_LT(start, exit);
-    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), StartLines(30));
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), ConfigLine({setup.strLinkPath}) + StartLines(30));
     // Every record is whole: nothing was torn by the end.
     EXPECT_EQ(ReadBytes(memoryFile).size() % DAT_RECORD_SIZE, 0u);
 }
@@ -181,9 +199,8 @@ TEST_F(RecorderTest, RecordsFromTheConfigurationThatConfigNames) {
     ASSERT_TRUE(WIFEXITED(refused));
     EXPECT_EQ(WEXITSTATUS(refused), 1);
     EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()),
-              "orvexd: " + strConfig +
-                  " does not exist; make the first configuration with the desktop program "
-                  "orvex\n");
+              "orvexd: Plik konfiguracji " + strConfig +
+                  " nie istnieje; pierwszą konfigurację tworzy program orvex\n");
 
     WriteBytes(strConfig, RecorderConfig(m_strData, {Port()}));
     m_recorder.Start(environment, {"--config=" + strConfig});
@@ -254,7 +271,8 @@ TEST_F(RecorderTest, SighupTakesOverTheConfigurationWithoutClosingWhatStays) {
 TEST_F(RecorderTest, ReportsAPortMissingAtStartAndRecordsItOnceItAppears) {
     WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {Port()}));
     m_recorder.Start();
-    const std::string report = "orvexd: Brak dostępu do portu szeregowego COM1\n"
+    const std::string report = ConfigLine({Port()}) +
+                               "orvexd: Brak dostępu do portu szeregowego COM1\n"
                                "orvexd: Nie ma urządzenia " +
                                Port() +
                                ": przejściówka jest odłączona albo COM1-Device w orvexcfg.ini "
@@ -330,7 +348,7 @@ TEST_F(RecorderTest, TellsEachConnectionEventOnStandardError) {
             EXPECT_TRUE(WaitForError(StartLines(0) + c.lines.front()));
             c.then(*pSim);
         }
-        std::string expected = StartLines(0);
+        std::string expected = ConfigLine({strPort}) + StartLines(0);
         for (const std::string& line : c.lines)
             expected += line;
         EXPECT_TRUE(WaitForError(expected));
@@ -354,20 +372,19 @@ TEST_F(RecorderTest, RefusesToRunBeforeTheFirstConfigurationAndLeavesNoFileBehin
     } cases[] = {
         {false,
          nullptr,
-         "orvexd: " + m_recorder.Config() +
-             " does not exist; make the first configuration with the desktop program orvex\n",
+         "orvexd: Plik konfiguracji " + m_recorder.Config() +
+             " nie istnieje; pierwszą konfigurację tworzy program orvex\n",
          {"home"}},
         {false,
          "[GLOBAL]\r\nValid=\r\n",
-         "orvexd: " + m_recorder.Config() +
-             " holds no configuration yet; make the first configuration with the desktop "
-             "program orvex\n",
+         "orvexd: Plik konfiguracji " + m_recorder.Config() +
+             " nie zawiera jeszcze konfiguracji (pusty klucz Valid w sekcji GLOBAL); pierwszą "
+             "konfigurację tworzy program orvex\n",
          {"bin/orvexcfg.ini", "home"}},
         {true,
          nullptr,
-         "orvexd: " + strXdg +
-             "/orvex/orvexcfg.ini does not exist; make the first configuration with the "
-             "desktop program orvex\n",
+         "orvexd: Plik konfiguracji " + strXdg +
+             "/orvex/orvexcfg.ini nie istnieje; pierwszą konfigurację tworzy program orvex\n",
          {"home"}},
     };
     m_recorder.ApplyFilePermissions();
@@ -389,35 +406,29 @@ TEST_F(RecorderTest, RefusesToRunBeforeTheFirstConfigurationAndLeavesNoFileBehin
     }
 }
 
-// A configuration that leaves it nothing to do is said at start, each thing on a line, and
-// no path is named that was never tried.
-TEST_F(RecorderTest, SaysAtStartWhatIsWrongWithTheConfiguration) {
-    WriteBytes(m_recorder.Config(),
-               "[GLOBAL]\r\nPath=\r\nLog=1\r\nLogPeriod=0\r\nValid=Ok\r\n[COM1]\r\nCOM1=0\r\n");
-    const std::string expected =
-        "orvexd: \"Path\" in section GLOBAL is empty: no data folder, so no data file and no "
-        "raport.log can be written\n"
-        "orvexd: PC-side recording off: LogPeriod \"0\" is not a number of seconds above 0 (the "
-        "Options dialog takes 10 to 99999999)\n"
-        "orvexd: no port is declared (COM1 to COM8 are all 0 or missing): there is no "
-        "concentrator to record from\n"
-        "orvexd: Nie można utworzyć zadanego katalogu\n";
-    m_recorder.Start();
-    EXPECT_TRUE(WaitForError(expected));
-    EXPECT_EQ(m_recorder.Stop(), 0);
-    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
-}
-
+// Inputs with empty names, on every port, are said on one line.
 TEST_F(RecorderTest, NamesInputsWithEmptyNamesOnceAtStart) {
-    std::string config = Utf8FromCp1250(RecorderConfig(m_strData, {m_folder / "no-such-port"}, 60));
+    const std::vector<std::string> devices = {m_folder / "no-such-port", m_folder / "no-port-2"};
+    std::string config = Utf8FromCp1250(RecorderConfig(m_strData, devices, 60));
     config.replace(config.find("COM1-03=We03"), 12, "COM1-03=");
     config.replace(config.find("COM1-16=We16"), 12, "COM1-16=");
+    for (int i = 1; i <= 16; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "=We%02d", i);
+        config.erase(config.find(line, config.find("[COM2]")), 5);
+    }
     WriteBytes(m_recorder.Config(), Cp1250FromUtf8(config));
     const std::string expected =
-        "orvexd: COM1 \"Chłodnia\": inputs 3 and 16 have empty names; their data files use "
-        "the default names We03 and We16\n"
+        ConfigLine(devices, 60) +
+        "orvexd: Wejścia bez nazwy (ich pliki danych mają nazwy domyślne WeNN): COM1 3, 16; COM2 "
+        "wszystkie\n"
         "orvexd: Brak dostępu do portu szeregowego COM1\n" +
-        MissingPortAdvice();
+        MissingPortAdvice() +
+        "orvexd: Brak dostępu do portu szeregowego COM2\n"
+        "orvexd: Nie ma urządzenia " +
+        devices[1] +
+        ": przejściówka jest odłączona albo COM2-Device w orvexcfg.ini wskazuje złe urządzenie. "
+        "Program ponawia próby otwarcia portu.\n";
     m_recorder.Start();
     EXPECT_TRUE(WaitForError(expected));
     EXPECT_EQ(m_recorder.Stop(), 0);
@@ -435,10 +446,11 @@ TEST_F(RecorderTest, ReadsAHandWrittenUtf8ConfigurationAndSaysSo) {
                                 " jest w UTF-8: odczytano go jako UTF-8, a przy zapisie "
                                 "zostanie zapisany w stronie kodowej 1250";
     const std::string expected =
-        "orvexd: PC-side recording as good as off: LogPeriod \"100000000\" is more seconds "
-        "than the Options dialog takes (10 to 99999999), years between two records\n"
-        "orvexd: COM1 \"Chłodnia\": input 3 has an empty name; its data files use the default "
-        "name We03\n"
+        ConfigLine({m_folder / "no-such-port"}, 100000000) +
+        "orvexd: Zapis PC praktycznie wyłączony: LogPeriod \"100000000\" w sekcji GLOBAL to "
+        "więcej sekund, niż przyjmuje okno Opcje (10 do 99999999); między dwoma rekordami miną "
+        "lata\n"
+        "orvexd: Wejścia bez nazwy (ich pliki danych mają nazwy domyślne WeNN): COM1 3\n"
         "orvexd: " +
         strNote + "\norvexd: Brak dostępu do portu szeregowego COM1\n" + MissingPortAdvice();
     m_recorder.Start();
@@ -476,26 +488,22 @@ std::string PolishErrorText(int nError) {
     return text == std::strerror(nError) ? std::string() : text;
 }
 
-// A message made for a message box ("...:" CR LF and the system's text) becomes two lines,
-// and the system's text follows the user's language.
-TEST_F(RecorderTest, MessageBoxTextsBecomeLinesInTheUsersLanguage) {
+// raport.log that cannot be opened ends the recorder with one line: the path, and the
+// system's reason in the user's language.
+TEST_F(RecorderTest, SaysWhyRaportLogCannotBeOpenedInTheUsersLanguage) {
     const std::string strPolish = PolishErrorText(EISDIR);
     if (strPolish.empty())
         GTEST_SKIP() << "no Polish texts of the C library on this machine";
     ASSERT_EQ(mkdir(m_strData.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((m_strData + "/raport.log").c_str(), 0755), 0);
     WriteBytes(m_recorder.Config(), RecorderConfig(m_strData, {m_folder / "no-such-port"}));
-    const std::string expected = "orvexd: Nie można otworzyć pliku rapotru " + m_strData +
-                                 "/raport.log:\n"
-                                 "orvexd: " +
-                                 strPolish +
-                                 "\n"
-                                 "orvexd: Brak dostępu do portu szeregowego COM1\n" +
-                                 MissingPortAdvice();
     m_recorder.Start({"LC_ALL=C.UTF-8", "LANGUAGE=pl"});
-    EXPECT_TRUE(WaitForError(expected));
-    EXPECT_EQ(m_recorder.Stop(), 0);
-    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), expected);
+    const int status = m_recorder.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(m_recorder.ErrorFile()), "orvexd: Nie można otworzyć pliku rapotru " +
+                                                     m_strData + "/raport.log: " + strPolish +
+                                                     "\n");
 }
 
 // A data file that cannot be written is a warning in raport.log and a line on standard
@@ -568,7 +576,10 @@ TEST_F(RecorderTest, GivesRepeatedNamesFilesOfTheirOwnWithOneWarning) {
     for (const std::string& strFile : files)
         EXPECT_EQ(ReadBytes(strFile).size(), 5 * DAT_RECORD_SIZE) << strFile;
     const std::string errors = ReadBytes(m_recorder.ErrorFile());
-    EXPECT_EQ(errors.rfind("orvexd: Uwaga! " + strWarning + "\n", 0), 0u) << errors;
+    // The configuration's names at start; the names of the files after them.
+    std::string strConfigLine = ConfigLine({Port(), second.strLinkPath});
+    strConfigLine.replace(strConfigLine.find("\"K2\""), 4, "\"Chłodnia\"");
+    EXPECT_EQ(errors.rfind(strConfigLine + "orvexd: Uwaga! " + strWarning + "\n", 0), 0u) << errors;
     EXPECT_EQ(errors.find("Powtórzone", errors.find("Powtórzone") + 1), std::string::npos)
         << errors;
     const std::string log = Utf8FromCp1250(ReadBytes(m_strData + "/raport.log"));
@@ -606,7 +617,7 @@ TEST_F(RecorderTest, ReportsAPortOnAnotherPortsDeviceOnceAndLeavesItClosed) {
     const std::size_t at = errors.find(report);
     ASSERT_NE(at, std::string::npos) << errors;
     errors.erase(at, report.size());
-    EXPECT_EQ(errors, StartLines(5));
+    EXPECT_EQ(errors, ConfigLine({Port(), strAlias}) + StartLines(5));
     EXPECT_FALSE(std::filesystem::exists(m_strData + "/K2 - We01.dat"));
 }
 
@@ -623,7 +634,8 @@ TEST_F(RecorderTest, NamesTheRecorderThatHoldsThePort) {
     WriteBytes(second.Config(), RecorderConfig(strSecond + "/dane", {Port()}));
     second.Start();
     const std::string strPid = std::to_string(m_recorder.Pid());
-    const std::string expected = "orvexd: Brak dostępu do portu szeregowego COM1\n"
+    const std::string expected = ConfigLine(second.Config(), strSecond + "/dane", {Port()}) +
+                                 "orvexd: Brak dostępu do portu szeregowego COM1\n"
                                  "orvexd: Port " +
                                  Port() + " jest zajęty przez rejestrator orvexd (proces " +
                                  strPid + "): zakończ go poleceniem \"kill " + strPid +

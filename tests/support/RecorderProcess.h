@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <linux/capability.h>
 #include <string>
@@ -140,10 +141,18 @@ public:
                 prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
                 prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
             }
+            if (m_fnChildSetup && !m_fnChildSetup())
+                _exit(CHILD_SETUP_FAILED);
             execve(strProgram.c_str(), argv.data(), envp.data());
             _exit(127);
         }
     }
+
+    // Runs in the child, just before the program starts; false ends the child with
+    // CHILD_SETUP_FAILED. It runs between fork and exec of a process with threads: system
+    // calls only.
+    static constexpr int CHILD_SETUP_FAILED = 77;
+    void SetChildSetup(std::function<bool()> fnSetup) { m_fnChildSetup = std::move(fnSetup); }
 
     // The program is refused what file permissions refuse, also when the tests run as root.
     void ApplyFilePermissions() { m_bPermissionsApply = true; }
@@ -181,4 +190,5 @@ private:
     bool m_bEnded = false;
     int m_nEndStatus = 0;
     bool m_bPermissionsApply = false;
+    std::function<bool()> m_fnChildSetup;
 };
