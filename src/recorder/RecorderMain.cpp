@@ -20,9 +20,7 @@
 namespace {
 
 constexpr char RECORDER_USAGE[] =
-    "Usage: orvexd [--config FILE]\n"
-    "       orvexd --help | --version\n"
-    "\n"
+    "Usage: orvexd [OPTION]...\n"
     "Records from the Orvex concentrators declared in orvexcfg.ini, as the desktop program\n"
     "does, without windows: readings at the PC-side recording period and every new record of\n"
     "the concentrators' logging memory go to the data files, and raport.log gets the start,\n"
@@ -35,7 +33,14 @@ constexpr char RECORDER_USAGE[] =
     "back, another concentrator answering on a port, the start and end of the download of\n"
     "a concentrator's memory, and every warning written to raport.log. A port that is\n"
     "missing or fails is opened again, first after 1 s, then with a pause that grows to\n"
-    "30 s.\n";
+    "30 s.\n"
+    "\n"
+    "Options:\n"
+    "  -c, --config FILE   read FILE instead of the usual orvexcfg.ini\n"
+    "      --check-config  check the configuration, print each problem, and end:\n"
+    "                      0 when the recorder would run, 1 otherwise\n"
+    "  -h, --help          show this text and end\n"
+    "  -V, --version       show the program's version and end\n";
 
 // Standard error, one message per line: a text made for a message box holds CR LF between
 // its lines, which become lines of their own. Handed to stdio in one call, so lines of
