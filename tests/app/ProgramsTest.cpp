@@ -73,8 +73,8 @@ TEST(ProgramsTest, ConfigOptionWithoutAFileIsRefused) {
         ASSERT_TRUE(WIFEXITED(run.nStatus));
         EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
         const std::string strName = strProgram.substr(strProgram.rfind('/') + 1);
-        EXPECT_EQ(run.strError, strName + ": option '--config' needs a file name\nTry '" +
-                                    strName + " --help' for more information.\n");
+        EXPECT_EQ(run.strError, strName + ": option '--config' needs a file name\nTry '" + strName +
+                                    " --help' for more information.\n");
     }
 }
 
