@@ -60,6 +60,20 @@ TEST(ProgramsTest, RecorderHelpVersionAndUnknownOptions) {
     });
 }
 
+// The simulator has a help of its own and no version; a wrong option is one line.
+TEST(ProgramsTest, SimulatorHelpAndUnknownOptions) {
+    CheckRuns({
+        {ORVEX_SIM_PATH, {"--help"}, 0, "Usage: orvex-sim [OPTION]...\n", ""},
+        {ORVEX_SIM_PATH, {"-h"}, 0, "Usage: orvex-sim [OPTION]...\n", ""},
+        {ORVEX_SIM_PATH,
+         {"--version"},
+         2,
+         "",
+         "orvex-sim: unknown option --version (see orvex-sim --help)\n"
+         "orvex-sim: no concentrator to play: give --concentrator PATH (see orvex-sim --help)\n"},
+    });
+}
+
 // Both programs refuse --config without a file before doing anything else.
 TEST(ProgramsTest, ConfigOptionWithoutAFileIsRefused) {
     std::vector<std::string> programs = {ORVEXD_PATH};
