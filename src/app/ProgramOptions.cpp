@@ -66,7 +66,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv, OtherArgum
     const int nArgs = static_cast<int>(args.size());
     args.push_back(nullptr);
 
-    // --check-config only for the recorder: the table ends before it for the desktop program.
+    // --check-config is the recorder's alone: the desktop program's table leaves it out.
     option longOptions[std::size(LONG_OPTIONS)];
     std::size_t nLong = 0;
     for (const option& o : LONG_OPTIONS) {
