@@ -47,7 +47,7 @@ The whole simulator:
   --time-scale N            simulated time runs N times as fast as real time: clocks,
                             logging and drifting values follow it (default 1; 0 stops it)
   --trace                   print every request and reply on standard output
-  --help                    show this text
+  -h, --help                show this text
 
 Inputs are numbered 0 to 15, as on the line. Inputs 0 to 7 have a probe and 8 to 15 none,
 until --probe says otherwise. Values drift like an indoor climate (about 21.5 °C, 45 %RH,

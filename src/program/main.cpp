@@ -11,9 +11,7 @@
 namespace {
 
 constexpr char DESKTOP_USAGE[] =
-    "Usage: orvex [--config FILE] [--] [DATA_FILE...]\n"
-    "       orvex --help | --version\n"
-    "\n"
+    "Usage: orvex [OPTION]... [--] [DATA_FILE]...\n"
     "The desktop program for the Orvex concentrators declared in orvexcfg.ini: live\n"
     "readings, the concentrators' settings, graphs and reports of the data files, and the\n"
     "event log raport.log. Each DATA_FILE (a .dat file) opens in a graph once the program\n"
@@ -22,7 +20,12 @@ constexpr char DESKTOP_USAGE[] =
     "~/.config/orvex/orvexcfg.ini ($XDG_CONFIG_HOME/orvex), or the FILE that --config\n"
     "names; the first start makes it. It needs a display (DISPLAY or WAYLAND_DISPLAY, or a\n"
     "platform chosen with QT_QPA_PLATFORM or -platform); the toolkit's own options are\n"
-    "accepted too. To record on a machine without a screen, use orvexd.\n";
+    "accepted too. To record on a machine without a screen, use orvexd.\n"
+    "\n"
+    "Options:\n"
+    "  -c, --config FILE   read and write FILE instead of the usual orvexcfg.ini\n"
+    "  -h, --help          show this text and end\n"
+    "  -V, --version       show the program's version and end\n";
 
 // Without a display Qt ends the process with an abort; finding out first lets the program
 // say so in one line and end normally.

@@ -31,10 +31,7 @@
 namespace {
 
 constexpr char RECORDER_USAGE[] =
-    "Usage: orvexd [--config FILE]\n"
-    "       orvexd --check-config [--config FILE]\n"
-    "       orvexd --help | --version\n"
-    "\n"
+    "Usage: orvexd [OPTION]...\n"
     "Records from the Orvex concentrators declared in orvexcfg.ini, as the desktop program\n"
     "does, without windows: readings at the PC-side recording period and every new record of\n"
     "the concentrators' logging memory go to the data files, and raport.log gets the start,\n"
@@ -52,7 +49,14 @@ constexpr char RECORDER_USAGE[] =
     "concentrator's memory, and every warning written to raport.log. A port that is missing\n"
     "or fails is opened again, first after 1 s, then with a pause that grows to 30 s. Exit\n"
     "status 1 when it cannot record at all. Under systemd (Type=notify) it says when it is\n"
-    "ready, keeps its status current and answers the watchdog.\n";
+    "ready, keeps its status current and answers the watchdog.\n"
+    "\n"
+    "Options:\n"
+    "  -c, --config FILE   read FILE instead of the usual orvexcfg.ini\n"
+    "      --check-config  check the configuration, print each problem, and end:\n"
+    "                      0 when the recorder would run, 1 otherwise\n"
+    "  -h, --help          show this text and end\n"
+    "  -V, --version       show the program's version and end\n";
 
 // Start-up messages about a port carry the port as a field; one the recorder keeps trying is
 // a warning, one it gives up on an error.

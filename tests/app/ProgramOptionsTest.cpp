@@ -45,9 +45,12 @@ TEST(ProgramOptionsTest, ReadsHelpVersionAndTheConfigurationFile) {
         {{"-platform", "offscreen", "--config", "/a.ini"},
          TOOLKIT,
          {false, false, "/a.ini", "", {}, false}},
-        {{"-platform", "offscreen"},
-         STRICT,
-         {false, false, "", "unknown option '-platform'", {}, false}},
+        // Read as other programs read their options: "-platform" is "-p -l -a ...".
+        {{"-platform", "offscreen"}, STRICT, {false, false, "", "unknown option '-p'", {}, false}},
+        // The toolkit's words that look like bundles of this program's letters are left to it
+        // ("-stylesheet" holds an h, "-widgetcount" a c).
+        {{"-stylesheet", "a.qss", "-widgetcount"}, TOOLKIT, {}},
+        {{"-reverse", "-hV"}, TOOLKIT, {true, true, "", "", {}, false}},
         {{"Hala.dat"}, STRICT, {false, false, "", "unexpected argument 'Hala.dat'", {}, false}},
         // What the toolkit left: data files, made absolute, and options this program knows.
         {{"Hala - We01.dat", "--config", "a.ini", "/d/b.dat"},
@@ -62,7 +65,21 @@ TEST(ProgramOptionsTest, ReadsHelpVersionAndTheConfigurationFile) {
          FILES,
          {false, false, "", "", {strCwd + "/-x.dat", strCwd + "/--help"}, false}},
         {{"-"}, FILES, {false, false, "", "", {strCwd + "/-"}, false}},
-        {{"--"}, STRICT, {false, false, "", "unknown option '--'", {}, false}},
+        {{"--"}, STRICT, {}},
+        {{"--", "-h"}, STRICT, {false, false, "", "unexpected argument '-h'", {}, false}},
+        // Short forms, bundled or not, with the value attached or not; long ones shortened.
+        {{"-h"}, STRICT, {true, false, "", "", {}, false}},
+        {{"-Vh"}, FILES, {true, true, "", "", {}, false}},
+        {{"-c", "/a.ini"}, STRICT, {false, false, "/a.ini", "", {}, false}},
+        {{"-hc/a.ini"}, FILES, {true, false, "/a.ini", "", {}, false}},
+        {{"--conf", "/a.ini", "--vers"}, STRICT, {false, true, "/a.ini", "", {}, false}},
+        {{"-c"}, STRICT, {false, false, "", "option '--config' needs a file name", {}, false}},
+        {{"-hx"}, STRICT, {true, false, "", "unknown option '-x'", {}, false}},
+        {{"--x=5"}, FILES, {false, false, "", "unknown option '--x'", {}, false}},
+        {{"--help=all"}, STRICT, {false, false, "", "option '--help' takes no value", {}, false}},
+        {{"--check=1"},
+         STRICT,
+         {false, false, "", "option '--check-config' takes no value", {}, false}},
         // Only the recorder checks its configuration and ends.
         {{"--check-config", "--config", "/a.ini"}, STRICT, {false, false, "/a.ini", "", {}, true}},
         {{"--check-config"},

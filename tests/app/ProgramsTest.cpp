@@ -41,14 +41,37 @@ void CheckRuns(const std::vector<Case>& cases) {
 
 TEST(ProgramsTest, RecorderHelpVersionAndUnknownOptions) {
     CheckRuns({
-        {ORVEXD_PATH, {"--help"}, 0, "Usage: orvexd [--config FILE]\n", ""},
+        {ORVEXD_PATH, {"--help"}, 0, "Usage: orvexd [OPTION]...\n", ""},
+        {ORVEXD_PATH, {"-h"}, 0, "Usage: orvexd [OPTION]...\n", ""},
         {ORVEXD_PATH, {"--version"}, 0, "orvexd " ORVEX_VERSION "\n", ""},
+        {ORVEXD_PATH, {"-V"}, 0, "orvexd " ORVEX_VERSION "\n", ""},
+        // A wrong command line: one line and where to look, not the whole help.
+        {ORVEXD_PATH,
+         {"--verbose"},
+         2,
+         "",
+         "orvexd: unknown option '--verbose'\nTry 'orvexd --help' for more information.\n"},
+        {ORVEXD_PATH,
+         {"data.dat"},
+         2,
+         "",
+         "orvexd: unexpected argument 'data.dat'\nTry 'orvexd --help' for more "
+         "information.\n"},
     });
-    CTempFolder folder;
-    const ProgramRun run = RunProgram(ORVEXD_PATH, {"orvexd", "--verbose"}, {}, folder.Path());
-    ASSERT_TRUE(WIFEXITED(run.nStatus));
-    EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
-    EXPECT_TRUE(run.strError.starts_with("orvexd: unknown option '--verbose'\n"));
+}
+
+// The simulator has a help of its own and no version; a wrong option is one line.
+TEST(ProgramsTest, SimulatorHelpAndUnknownOptions) {
+    CheckRuns({
+        {ORVEX_SIM_PATH, {"--help"}, 0, "Usage: orvex-sim [OPTION]...\n", ""},
+        {ORVEX_SIM_PATH, {"-h"}, 0, "Usage: orvex-sim [OPTION]...\n", ""},
+        {ORVEX_SIM_PATH,
+         {"--version"},
+         2,
+         "",
+         "orvex-sim: unknown option --version (see orvex-sim --help)\n"
+         "orvex-sim: no concentrator to play: give --concentrator PATH (see orvex-sim --help)\n"},
+    });
 }
 
 // Both programs refuse --config without a file before doing anything else.
@@ -63,9 +86,9 @@ TEST(ProgramsTest, ConfigOptionWithoutAFileIsRefused) {
         const ProgramRun run = RunProgram(strProgram, {strProgram, "--config"}, {}, folder.Path());
         ASSERT_TRUE(WIFEXITED(run.nStatus));
         EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
-        EXPECT_NE(run.strError.find(": option '--config' needs a file name\n\nUsage: "),
-                  std::string::npos)
-            << run.strError;
+        const std::string strName = strProgram.substr(strProgram.rfind('/') + 1);
+        EXPECT_EQ(run.strError, strName + ": option '--config' needs a file name\nTry '" + strName +
+                                    " --help' for more information.\n");
     }
 }
 
@@ -74,8 +97,10 @@ TEST(ProgramsTest, ConfigOptionWithoutAFileIsRefused) {
 TEST(ProgramsTest, DesktopProgramHelpVersionAndNoDisplay) {
 #ifdef ORVEX_PATH
     CheckRuns({
-        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [--config FILE] [--] [DATA_FILE...]\n", ""},
+        {ORVEX_PATH, {"--help"}, 0, "Usage: orvex [OPTION]... [--] [DATA_FILE]...\n", ""},
+        {ORVEX_PATH, {"-h"}, 0, "Usage: orvex [OPTION]... [--] [DATA_FILE]...\n", ""},
         {ORVEX_PATH, {"--version"}, 0, "orvex " ORVEX_VERSION "\n", ""},
+        {ORVEX_PATH, {"-V"}, 0, "orvex " ORVEX_VERSION "\n", ""},
         {ORVEX_PATH,
          {},
          1,
@@ -100,7 +125,7 @@ TEST(ProgramsTest, DesktopProgramRefusesUnknownOptions) {
         ASSERT_TRUE(WIFEXITED(run.nStatus));
         EXPECT_EQ(WEXITSTATUS(run.nStatus), 2);
         EXPECT_NE(run.strError.find("orvex: unknown option '" + std::string(pszOption) +
-                                    "'\n\nUsage: orvex [--config FILE] [--] [DATA_FILE...]\n"),
+                                    "'\nTry 'orvex --help' for more information.\n"),
                   std::string::npos)
             << run.strError;
     }
