@@ -2,11 +2,18 @@
 
 #include "app/AppCore.h"
 #include "app/StatusMessages.h"
+#include "config/MqttConfig.h"
 #include "config/NameRules.h"
 #include "config/SerialDevices.h"
+#include "mqtt/MqttClientFactory.h"
+#include "mqtt/MqttPublisher.h"
 
 CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
     : m_core(core), m_messages(messages) {}
+
+CRecordingSession::~CRecordingSession() {
+    Exit();
+}
 
 bool CRecordingSession::OpenConfiguration(const std::string& strPath, bool bCreate) {
     return OpenConfigStore(m_core.m_config, strPath, bCreate);
@@ -42,6 +49,29 @@ bool CRecordingSession::OpenEventLog() {
     return true;
 }
 
+bool CRecordingSession::StartPublishing() {
+    const MqttSettings settings = ReadMqttSettings(m_core.m_config);
+    if (!settings.bEnabled)
+        return false;
+    const std::vector<MqttProblem> problems = CheckMqttSettings(settings);
+    for (const MqttProblem& problem : problems)
+        m_core.LogWarning("Publikowanie MQTT wyłączone: " + problem.strText);
+    if (!problems.empty())
+        return false;
+    if (const std::string strWarning = MqttPasswordFileWarning(settings.strPasswordFile);
+        !strWarning.empty())
+        m_core.LogWarning(strWarning);
+    m_pMqttClient = MakeMqttClient(settings, m_core);
+    if (!m_pMqttClient)
+        return false;
+    StartPublishing(*m_pMqttClient, settings);
+    return true;
+}
+
+void CRecordingSession::StartPublishing(IMqttSink& sink, const MqttSettings& settings) {
+    m_pPublisher = std::make_unique<CMqttPublisher>(sink, settings, m_core);
+}
+
 void CRecordingSession::OpenConcentrators() {
     PortConfig ports[CFG_PORT_COUNT];
     for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort)
@@ -70,6 +100,9 @@ void CRecordingSession::OpenConcentrators() {
     if (!strWarning.empty())
         m_core.LogWarning(strWarning);
 
+    m_observers.Add(m_pObserver);
+    m_observers.Add(m_pPublisher.get());
+    IConcentratorObserver* pObserver = m_observers.IsEmpty() ? nullptr : &m_observers;
     for (int nPort = 1; nPort <= CFG_PORT_COUNT; ++nPort) {
         const PortConfig& port = ports[nPort - 1];
         const std::string strPortName = PortName(nPort);
@@ -81,7 +114,7 @@ void CRecordingSession::OpenConcentrators() {
         }
         if (!port.bDeclared)
             continue;
-        ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, m_pObserver), strPortName,
+        ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, pObserver), strPortName,
                          port.strDevice);
     }
 }
@@ -99,5 +132,8 @@ void CRecordingSession::Exit() {
         return;
     m_bExited = true;
     m_concentrators.CloseAll();
+    m_pPublisher.reset();
+    // The client may still write to the event log while it stops.
+    m_pMqttClient.reset();
     m_core.StopEventLog();
 }

@@ -135,6 +135,7 @@ bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dat
     m_pMainFrame->showMaximized();
     m_pMainFrame->repaint();
     m_messages.SetParent(m_pMainFrame.get());
+    m_session.StartPublishing();
     m_session.OpenConcentrators();
     m_pMainFrame->UpdateCommandUI();
     // Whether or not any concentrator opened, as "&Nowe okno" > "&Orvex" does.

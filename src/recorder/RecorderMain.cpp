@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     session.CheckDataFolder();
     session.OpenEventLog();
     session.SetConcentratorObserver(&observer);
+    session.StartPublishing();
     session.OpenConcentrators();
 
     WaitForTermination(signals);
