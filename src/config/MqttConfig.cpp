@@ -106,8 +106,9 @@ std::vector<MqttProblem> CheckMqttSettings(const MqttSettings& s) {
         if (strPath.empty())
             return;
         if (!Storable(strPath)) {
-            Refuse(field, std::string(pszWhat) +
-                              ": ścieżka zawiera znaki, których plik konfiguracji nie może zapisać");
+            Refuse(field,
+                   std::string(pszWhat) +
+                       ": ścieżka zawiera znaki, których plik konfiguracji nie może zapisać");
         } else if (s.bEnabled && access(strPath.c_str(), R_OK) != 0) {
             Refuse(field, std::string(pszWhat) + ": nie można odczytać pliku " + strPath);
         }

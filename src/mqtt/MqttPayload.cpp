@@ -354,8 +354,10 @@ std::vector<MqttMessage> DiscoveryMessages(const MqttDevice& device,
                                            std::int32_t nKind, int nDecimals, bool bRemove) {
     std::vector<MqttMessage> messages;
     const bool bPressure = nKind == KIND_PRESSURE;
-    const Quantity* pBegin = bPressure ? std::begin(PRESSURE_QUANTITIES) : std::begin(HUMIDITY_QUANTITIES);
-    const Quantity* pEnd = bPressure ? std::end(PRESSURE_QUANTITIES) : std::end(HUMIDITY_QUANTITIES);
+    const Quantity* pBegin =
+        bPressure ? std::begin(PRESSURE_QUANTITIES) : std::begin(HUMIDITY_QUANTITIES);
+    const Quantity* pEnd =
+        bPressure ? std::end(PRESSURE_QUANTITIES) : std::end(HUMIDITY_QUANTITIES);
     const std::string strDevice = bRemove ? std::string() : DeviceBlock(device);
     for (const Quantity* q = pBegin; q != pEnd; ++q) {
         const std::string strId =

@@ -38,9 +38,9 @@ void CMqttPublisher::Announce(Seen& seen, const CConcentrator& c, const InputRea
         return;
     // A probe of the other kind now: the old sensors go away.
     if (seen.announcedKind[k] != 0 && seen.announcedKind[k] != r.kind) {
-        for (MqttMessage& message : DiscoveryMessages(seen.device, m_strAvailabilityTopic,
-                                                      c.InputName(k), k, seen.announcedKind[k], 0,
-                                                      true))
+        for (MqttMessage& message :
+             DiscoveryMessages(seen.device, m_strAvailabilityTopic, c.InputName(k), k,
+                               seen.announcedKind[k], 0, true))
             Send(std::move(message));
     }
     for (MqttMessage& message : DiscoveryMessages(seen.device, m_strAvailabilityTopic,

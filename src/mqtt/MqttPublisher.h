@@ -51,7 +51,8 @@ private:
         int announcedDecimals[INPUT_COUNT] = {};
     };
 
-    MqttDevice DeviceOf(const CConcentrator& concentrator, const ConcentratorReadings& readings) const;
+    MqttDevice DeviceOf(const CConcentrator& concentrator,
+                        const ConcentratorReadings& readings) const;
     // Under m_mutex: the instant the sweep's readings are sent for, or -1 for none.
     std::time_t ReadingInstant(Seen& seen, std::time_t now) const;
     void Announce(Seen& seen, const CConcentrator& concentrator, const InputReading& reading);

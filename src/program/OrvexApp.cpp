@@ -185,6 +185,8 @@ void COrvexApp::RegisterCommands() {
     frame.SetCommandHandler(
         ID_CONFIGURATION, [this] { RunConfigurationCommand(m_core.m_config, m_pMainFrame.get()); });
     frame.SetCommandHandler(ID_OPTIONS, [this] { RunOptionsCommand(m_core, m_pMainFrame.get()); });
+    frame.SetCommandHandler(ID_MQTT,
+                            [this] { RunMqttCommand(m_core.m_config, m_pMainFrame.get()); });
     frame.SetCommandHandler(
         ID_NEW_LIVE_WINDOW, [this] { OnNewLiveWindow(); },
         [this] { return m_session.Concentrators().GetAt(0) != nullptr; });

@@ -30,8 +30,9 @@ protected:
 };
 
 // What every reading of input 3 of the device begins with.
-const std::string READING_HEAD = R"({"serial":5001,"port":"COM1","concentrator":"Chłodnia \"A\"",)"
-                                 R"("input":3,"input_name":"T3","time":"2026-03-10T12:00:00+01:00",)";
+const std::string READING_HEAD =
+    R"({"serial":5001,"port":"COM1","concentrator":"Chłodnia \"A\"",)"
+    R"("input":3,"input_name":"T3","time":"2026-03-10T12:00:00+01:00",)";
 
 InputReading Humidity(std::int32_t t, std::int32_t rh, std::int32_t dp) {
     InputReading r;
@@ -189,22 +190,32 @@ TEST_F(MqttPayloadTest, RecordsCarryTheConcentratorsTimeModeAndBothValues) {
         LogEntry entry;
         const char* tail; // after strHead
     } cases[] = {
-        {"SMP in winter", {2026, 1, 5, 7, 30, 0}, HumidityEntry(MODE_SMP),
+        {"SMP in winter",
+         {2026, 1, 5, 7, 30, 0},
+         HumidityEntry(MODE_SMP),
          R"("time":"2026-01-05T07:30:00+01:00","slot":417,"mode":"SMP","kind":"humidity",)"
          R"("probe":812,"status":"ok","status_text":"","temperature":20.1,"temperature_2":23.5,)"
          R"("humidity":45.5,"humidity_2":61.2})"},
-        {"RNG in summer", {2026, 7, 5, 7, 30, 0}, HumidityEntry(MODE_RNG),
+        {"RNG in summer",
+         {2026, 7, 5, 7, 30, 0},
+         HumidityEntry(MODE_RNG),
          R"("time":"2026-07-05T07:30:00+02:00","slot":417,"mode":"RNG","kind":"humidity",)"
          R"("probe":812,"status":"ok","status_text":"","temperature":20.1,"temperature_2":23.5,)"
          R"("humidity":45.5,"humidity_2":61.2})"},
-        {"temperature not valid", {2026, 1, 5, 7, 30, 0}, HumidityEntry(MODE_SMP, false, true),
+        {"temperature not valid",
+         {2026, 1, 5, 7, 30, 0},
+         HumidityEntry(MODE_SMP, false, true),
          R"("time":"2026-01-05T07:30:00+01:00","slot":417,"mode":"SMP","kind":"humidity",)"
          R"("probe":812,"status":"error","status_text":"błąd pomiaru temperatury",)"
          R"("temperature":null,"temperature_2":null,"humidity":45.5,"humidity_2":61.2})"},
-        {"AVG pressure", {2026, 1, 5, 7, 30, 0}, pressureAvg,
+        {"AVG pressure",
+         {2026, 1, 5, 7, 30, 0},
+         pressureAvg,
          R"("time":"2026-01-05T07:30:00+01:00","slot":417,"mode":"AVG","kind":"pressure",)"
          R"("probe":77,"status":"ok","status_text":"","pressure":1013.2,"pressure_2":1.5})"},
-        {"absent", {2026, 1, 5, 7, 30, 0}, absentPressure,
+        {"absent",
+         {2026, 1, 5, 7, 30, 0},
+         absentPressure,
          R"("time":"2026-01-05T07:30:00+01:00","slot":417,"mode":"RNG","kind":"pressure",)"
          R"("probe":null,"status":"absent","status_text":"brak sondy","pressure":null,)"
          R"("pressure_2":null})"},
@@ -281,11 +292,11 @@ TEST_F(MqttPayloadTest, DiscoveryDescribesEachQuantityOfAnInputAsASensor) {
     ASSERT_EQ(pressure.size(), 1u);
     EXPECT_EQ(pressure[0].strTopic,
               "homeassistant/sensor/orvex_orvex_stacja_COM1_1_pressure/config");
-    for (const char* part : {R"("state_topic":"orvex/stacja/COM1/1/reading")",
-                             R"("device_class":"pressure","unit_of_measurement":"hPa")",
-                             R"("suggested_display_precision":3)",
-                             R"("identifiers":["orvex_orvex_stacja_COM1"],"sw_version")",
-                             R"("name":"Orvex COM1")"})
+    for (const char* part :
+         {R"("state_topic":"orvex/stacja/COM1/1/reading")",
+          R"("device_class":"pressure","unit_of_measurement":"hPa")",
+          R"("suggested_display_precision":3)",
+          R"("identifiers":["orvex_orvex_stacja_COM1"],"sw_version")", R"("name":"Orvex COM1")"})
         EXPECT_NE(pressure[0].strPayload.find(part), std::string::npos) << part;
 
     // Taken away again: empty retained messages on the same topics.

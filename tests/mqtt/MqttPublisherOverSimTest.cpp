@@ -216,9 +216,9 @@ TEST_F(MqttPublisherOverSimTest, MemoryRecordsAndReadingsAtThePeriodReachTheSink
     EXPECT_TRUE(state->bRetain);
     EXPECT_EQ(Field(state->strPayload, "communication"), "\"ok\"");
     EXPECT_EQ(CountWith(messages, "/state"), 1u);
-    const auto firstReading = std::find_if(messages.begin(), messages.end(), [](const MqttMessage& m) {
-        return m.strTopic.ends_with("/reading");
-    });
+    const auto firstReading =
+        std::find_if(messages.begin(), messages.end(),
+                     [](const MqttMessage& m) { return m.strTopic.ends_with("/reading"); });
     EXPECT_LT(state, firstReading);
 
     // The readings of the sweep carry the start of the period and the simulator's values.
