@@ -4,12 +4,19 @@
 #include "app/ConfigCheck.h"
 #include "app/StatusMessages.h"
 #include "config/IniFile.h"
+#include "config/MqttConfig.h"
 #include "config/NameRules.h"
+#include "mqtt/MqttClientFactory.h"
+#include "mqtt/MqttPublisher.h"
 
 #include <cstring>
 
 CRecordingSession::CRecordingSession(CAppCore& core, IStartupMessages& messages)
     : m_core(core), m_messages(messages) {}
+
+CRecordingSession::~CRecordingSession() {
+    Exit();
+}
 
 bool CRecordingSession::OpenConfiguration(const std::string& strPath, bool bCreate) {
     return OpenConfigStore(m_core.m_config, strPath, bCreate);
@@ -45,7 +52,32 @@ bool CRecordingSession::OpenEventLog() {
     return true;
 }
 
+bool CRecordingSession::StartPublishing() {
+    const MqttSettings settings = ReadMqttSettings(m_core.m_config);
+    if (!settings.bEnabled)
+        return false;
+    const std::vector<MqttProblem> problems = CheckMqttSettings(settings);
+    for (const MqttProblem& problem : problems)
+        m_core.LogWarning("Publikowanie MQTT wyłączone: " + problem.strText);
+    if (!problems.empty())
+        return false;
+    if (const std::string strWarning = MqttPasswordFileWarning(settings.strPasswordFile);
+        !strWarning.empty())
+        m_core.LogWarning(strWarning);
+    m_pMqttClient = MakeMqttClient(settings, m_core);
+    if (!m_pMqttClient)
+        return false;
+    StartPublishing(*m_pMqttClient, settings);
+    return true;
+}
+
+void CRecordingSession::StartPublishing(IMqttSink& sink, const MqttSettings& settings) {
+    m_pPublisher = std::make_unique<CMqttPublisher>(sink, settings, m_core);
+}
+
 void CRecordingSession::OpenConcentrators() {
+    m_observers.Add(m_pObserver);
+    m_observers.Add(m_pPublisher.get());
     const PortPlan plan = PlanPorts(m_core.m_config);
     m_strNameWarning = NameChangesWarning(plan.nameChanges);
     if (!m_strNameWarning.empty())
@@ -64,7 +96,8 @@ void CRecordingSession::OpenPlannedPort(int nPort, const PortPlan& plan) {
     const PortConfig& port = plan.ports[nPort - 1];
     const std::string strPortName = PortName(nPort);
     const int nBefore = m_concentrators.GetCount();
-    ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, m_pObserver), strPortName,
+    IConcentratorObserver* pObserver = m_observers.IsEmpty() ? nullptr : &m_observers;
+    ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, pObserver), strPortName,
                      port.strDevice);
     if (m_concentrators.GetCount() > nBefore)
         m_opened[nPort - 1] = port;
@@ -232,5 +265,8 @@ void CRecordingSession::Exit() {
         return;
     m_bExited = true;
     m_concentrators.CloseAll();
+    m_pPublisher.reset();
+    // The client may still write to the event log while it stops.
+    m_pMqttClient.reset();
     m_core.StopEventLog();
 }

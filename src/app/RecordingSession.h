@@ -8,11 +8,16 @@
 
 #include "app/ConcentratorList.h"
 #include "app/PortPlan.h"
+#include "app/ObserverFanOut.h"
+#include "mqtt/MqttSettings.h"
+#include "mqtt/MqttSink.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CAppCore;
+class CMqttPublisher;
 
 // Where start-up shows what went wrong: message boxes in the desktop program, standard error
 // in the recorder.
@@ -37,7 +42,7 @@ inline constexpr const char* MSG_FOLDER_FAILED = "Nie można utworzyć zadanego 
 class CRecordingSession {
 public:
     CRecordingSession(CAppCore& core, IStartupMessages& messages);
-    ~CRecordingSession() { Exit(); }
+    ~CRecordingSession();
     CRecordingSession(const CRecordingSession&) = delete;
     CRecordingSession& operator=(const CRecordingSession&) = delete;
 
@@ -56,6 +61,14 @@ public:
     bool OpenEventLog();
     // Who hears of the concentrators' connection events; before OpenConcentrators.
     void SetConcentratorObserver(IConcentratorObserver* pObserver) { m_pObserver = pObserver; }
+    // Publishing to an MQTT broker, when section "Mqtt" switches it on: settings that cannot
+    // work are written to the event log one warning each and nothing is published; otherwise
+    // the client is made (MakeMqttClient) and readings, memory records, communication states
+    // and discovery messages go to it from then on. Before OpenConcentrators; false when
+    // nothing will be published.
+    bool StartPublishing();
+    // The same with settings and a sink of the caller's, which outlives the session.
+    void StartPublishing(IMqttSink& sink, const MqttSettings& settings);
     // Opens a concentrator on every declared port, COM1 to COM8 in order, reporting each
     // that fails and going on with the next. One whose device cannot be opened is reported
     // and kept: it opens the device once it is there. A port whose device (symbolic links
@@ -75,7 +88,8 @@ public:
     // the recorder could not run with (CheckConfiguration), changes nothing: a warning says
     // why, and false is returned. The store opened at start stays as it was.
     bool Reload();
-    // Closes every concentrator, writes the exit entry and closes the event log. Once.
+    // Closes every concentrator, ends publishing (the client's outbox keeps what it has not
+    // sent), writes the exit entry and closes the event log. Once.
     void Exit();
 
     CConcentratorList& Concentrators() { return m_concentrators; }
@@ -92,6 +106,11 @@ private:
     CAppCore& m_core;
     IStartupMessages& m_messages;
     IConcentratorObserver* m_pObserver = nullptr;
+    // The client, when the session made it; the publisher that feeds it, and the observers of
+    // the concentrators together. All outlive the concentrators, which are declared after.
+    std::unique_ptr<IMqttSink> m_pMqttClient;
+    std::unique_ptr<CMqttPublisher> m_pPublisher;
+    CObserverFanOut m_observers;
     CConcentratorList m_concentrators;
     // What each concentrator of the list was started with, by port (undeclared for a port
     // without one), the ports left closed for another's device, and the last warning about

@@ -5,7 +5,9 @@
 #include "app/StatusMessages.h"
 #include "config/Config.h"
 #include "config/IniFile.h"
+#include "config/MqttConfig.h"
 #include "dialogs/ConfigDlg.h"
+#include "dialogs/MqttDlg.h"
 #include "dialogs/OptionsDlg.h"
 #include "widgets/MessageBox.h"
 
@@ -62,6 +64,17 @@ bool RunOptionsCommand(CAppCore& core, QWidget* pParent) {
     WriteGeneralSettings(core.m_config, settings);
     SaveNow(core.m_config, pParent);
     CheckDataFolder(settings.strDataPath, pParent);
+    return true;
+}
+
+bool RunMqttCommand(CIniFile& config, QWidget* pParent) {
+    CMqttDlg dlg(pParent);
+    dlg.m_settings = ReadMqttSettings(config);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    WriteMqttSettings(config, dlg.m_settings);
+    SaveNow(config, pParent);
+    ShowInformation(pParent, QString::fromUtf8(MSG_CONFIG_CHANGED));
     return true;
 }
 

@@ -21,6 +21,10 @@ bool RunConfigurationCommand(CIniFile& config, QWidget* pParent);
 // katalogu" when that fails). True when the dialog ended with OK.
 bool RunOptionsCommand(CAppCore& core, QWidget* pParent);
 
+// "Publikowanie MQTT..." (command 32800): shows section "Mqtt" of config in the publishing
+// dialog; on OK sets it again, writes orvexcfg.ini and tells the user that the changes count
+// from the next start. True when the dialog ended with OK.
+bool RunMqttCommand(CIniFile& config, QWidget* pParent);
 // The first-configuration sequence, for a start-up that finds "Valid" empty: the options
 // dialog proposing the folder "orvex" in the user's home folder, recording off every 60 s
 // and the promotion window shown; then the configuration dialog with no port declared and

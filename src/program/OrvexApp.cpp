@@ -135,6 +135,7 @@ bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dat
     m_pMainFrame->showMaximized();
     m_pMainFrame->repaint();
     m_messages.SetParent(m_pMainFrame.get());
+    m_session.StartPublishing();
     m_session.OpenConcentrators();
     m_pMainFrame->UpdateCommandUI();
     // Whether or not any concentrator opened, as "&Nowe okno" > "&Orvex" does.
@@ -184,6 +185,8 @@ void COrvexApp::RegisterCommands() {
     frame.SetCommandHandler(
         ID_CONFIGURATION, [this] { RunConfigurationCommand(m_core.m_config, m_pMainFrame.get()); });
     frame.SetCommandHandler(ID_OPTIONS, [this] { RunOptionsCommand(m_core, m_pMainFrame.get()); });
+    frame.SetCommandHandler(ID_MQTT,
+                            [this] { RunMqttCommand(m_core.m_config, m_pMainFrame.get()); });
     frame.SetCommandHandler(
         ID_NEW_LIVE_WINDOW, [this] { OnNewLiveWindow(); },
         [this] { return m_session.Concentrators().GetAt(0) != nullptr; });

@@ -246,6 +246,11 @@ bool CAcquisitionCycle::EndOfSweep() {
     m_state = GetDate;
     m_c.Readings().SetCommunicationOk(true);
     RecordPcSide();
+    if (IConcentratorObserver* pObserver = m_c.Observer()) {
+        ConcentratorReadings readings;
+        m_c.CopyReadings(readings);
+        pObserver->OnSweep(m_c, readings, m_c.PcNow());
+    }
     return true;
 }
 

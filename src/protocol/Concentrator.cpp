@@ -42,8 +42,8 @@ LinkStatus CConcentrator::Start(IRecordingContext& context, std::unique_ptr<IRec
     m_strPortName = strPortName;
     m_strDevice = strDevice;
     m_pContext = &context;
-    m_pWriter = std::move(pWriter);
-    m_pWriter->Connect(context, m_szName, m_strInputNames);
+    m_writer.SetInner(std::move(pWriter));
+    m_writer.Connect(context, m_szName, m_strInputNames);
     m_evClosing.Reset();
 
     const LinkStatus status = OpenLink(strDevice.c_str());

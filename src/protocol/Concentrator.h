@@ -18,6 +18,7 @@
 #include "protocol/ConcentratorObserver.h"
 #include "protocol/CycleLock.h"
 #include "protocol/MemoryCursor.h"
+#include "protocol/ObservedRecordWriter.h"
 #include "protocol/Readings.h"
 #include "protocol/ReadingsBlock.h"
 #include "protocol/ReconnectClock.h"
@@ -70,7 +71,8 @@ public:
     const std::string& Device() const { return m_strDevice; }
     // Set by Start.
     IRecordingContext& Context() const { return *m_pContext; }
-    IRecordWriter& Writer() { return *m_pWriter; }
+    // The data-file writer given to Start, which tells the observer of memory records.
+    IRecordWriter& Writer() { return m_writer; }
 
     CReadingsBlock& Readings() { return m_readings; }
     void CopyReadings(ConcentratorReadings& readings) const { m_readings.Copy(readings); }
@@ -177,7 +179,7 @@ private:
     IConcentratorObserver* m_pObserver = nullptr;
     CSteadyReconnectClock m_steadyClock;
     IReconnectClock* m_pReconnectClock = &m_steadyClock;
-    std::unique_ptr<IRecordWriter> m_pWriter;
+    CObservedRecordWriter m_writer{*this};
     std::function<std::time_t()> m_fnNow = [] { return std::time(nullptr); };
 
     std::thread m_acquisition;

@@ -1,15 +1,20 @@
 #pragma once
 // What happens to a concentrator's connection, told to whoever shows it to a person: the
 // recorder prints each event on standard error (its journal), the desktop program shows them
-// in its window.
+// in its window. Whoever sends the data elsewhere (the publisher for an MQTT broker) hears of
+// each complete sweep and of each memory record that reached the data files as well.
 //
 // Threads: every function is called on the acquisition thread of the concentrator it names,
 // so several concentrators call at once; an implementation must allow that. Keep them short:
 // the cycle waits for them, and closing a concentrator waits for its cycle.
 
+#include "protocol/RecordWriter.h"
+
+#include <ctime>
 #include <string>
 
 class CConcentrator;
+struct ConcentratorReadings;
 
 // Why a concentrator's communication is lost.
 enum LossKind {
@@ -50,4 +55,15 @@ public:
     // written nRecords new records to the data files.
     virtual void OnCatchUpBegin(const CConcentrator& concentrator) = 0;
     virtual void OnCatchUpEnd(const CConcentrator& concentrator, int nRecords) = 0;
+
+    // A sweep over the sixteen inputs ended at PC time now; readings is the readings block as
+    // it stands then (communication OK). Only after the PC-side recording decision.
+    virtual void OnSweep(const CConcentrator& /*concentrator*/,
+                         const ConcentratorReadings& /*readings*/, std::time_t /*now*/) {}
+    // A record of the logging memory (background or manual download) was appended to the
+    // data files of the inputs in written; inputs whose file held it already are left out, so
+    // each record is told once for as long as its files are kept. On the thread that wrote
+    // it, under the cycle lock.
+    virtual void OnMemoryRecord(const CConcentrator& /*concentrator*/, const LogRecord& /*record*/,
+                                InputSet /*written*/) {}
 };

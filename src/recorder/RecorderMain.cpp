@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
         lines.Write(LINE_WARNING, "Uwaga! " + CJournalLines::OneLine(strText));
     });
     session.SetConcentratorObserver(&observer);
+    session.StartPublishing();
     session.OpenConcentrators();
     notifier.Ready(ServiceStatusText(session.Concentrators(), std::time(nullptr)));
 

@@ -10,6 +10,7 @@ namespace {
 constexpr CommandInfo COMMANDS[] = {
     {ID_CONFIGURATION, "&Konfiguracja ...", "Konfiguracja Orvex"},
     {ID_OPTIONS, "&Opcje ...", "Opcje"},
+    {ID_MQTT, "&Publikowanie MQTT...", "Wysyłanie danych do serwera MQTT"},
     {ID_SYNC_CLOCK, "Synchronizacja zegara ...", "Synchronizacja zegara w Orvex z zegarem PC"},
     {ID_LOG_MODE, "Tryb rejestracji ...", "Tryb rejestracji danych"},
     {ID_ALARM_SETTINGS, "Nastawy alarmowe ...", "Nastawy alarmowe"},

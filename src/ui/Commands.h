@@ -11,6 +11,7 @@ inline constexpr int ID_NEW_GRAPH = 32773;
 inline constexpr int ID_NEW_REPORT = 32792;
 inline constexpr int ID_CONFIGURATION = 32784;
 inline constexpr int ID_OPTIONS = 32794;
+inline constexpr int ID_MQTT = 32800;
 inline constexpr int ID_SHOW_LOG = 32796;
 inline constexpr int ID_SHOW_PROMO = 32797;
 // Device operations of the live window.

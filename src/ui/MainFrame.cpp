@@ -22,25 +22,28 @@ namespace {
 
 // The entries of menus 128 to 131 in order; 0 is a separator, -1 the "&Nowe okno" popup.
 constexpr int NEW_WINDOW_POPUP = -1;
-constexpr int MENU_MAINFRAME[] = {ID_CONFIGURATION, ID_OPTIONS, 0,
+constexpr int MENU_MAINFRAME[] = {ID_CONFIGURATION, ID_OPTIONS, ID_MQTT,    0,
                                   NEW_WINDOW_POPUP, 0,          ID_APP_EXIT};
-constexpr int MENU_DATA[] = {
-    ID_CONFIGURATION, ID_OPTIONS,     0, ID_SYNC_CLOCK,    ID_LOG_MODE,   ID_ALARM_SETTINGS,
-    ID_ERASE_MEMORY,  ID_READ_MEMORY, 0, NEW_WINDOW_POPUP, ID_FILE_CLOSE, 0,
-    ID_APP_EXIT};
-constexpr int MENU_GRAPH[] = {ID_CONFIGURATION,
-                              ID_OPTIONS,
-                              0,
-                              NEW_WINDOW_POPUP,
-                              ID_FILE_CLOSE,
-                              0,
-                              ID_FILE_PRINT,
-                              ID_FILE_PRINT_PREVIEW,
-                              ID_FILE_PRINT_SETUP,
-                              0,
-                              ID_APP_EXIT};
+constexpr int MENU_DATA[] = {ID_CONFIGURATION,
+                             ID_OPTIONS,
+                             ID_MQTT,
+                             0,
+                             ID_SYNC_CLOCK,
+                             ID_LOG_MODE,
+                             ID_ALARM_SETTINGS,
+                             ID_ERASE_MEMORY,
+                             ID_READ_MEMORY,
+                             0,
+                             NEW_WINDOW_POPUP,
+                             ID_FILE_CLOSE,
+                             0,
+                             ID_APP_EXIT};
+constexpr int MENU_GRAPH[] = {ID_CONFIGURATION,      ID_OPTIONS,          ID_MQTT, 0,
+                              NEW_WINDOW_POPUP,      ID_FILE_CLOSE,       0,       ID_FILE_PRINT,
+                              ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0,       ID_APP_EXIT};
 constexpr int MENU_REPORT[] = {ID_CONFIGURATION,
                                ID_OPTIONS,
+                               ID_MQTT,
                                0,
                                ID_SAVE_REPORT,
                                0,

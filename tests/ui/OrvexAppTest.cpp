@@ -229,18 +229,20 @@ TEST(COrvexApp, TheMenuFollowsTheActiveWindow) {
     ASSERT_TRUE(app->InitInstance(strIni));
     CMainFrame& frame = *app->MainFrame();
     ASSERT_EQ(frame.MenuId(), IDR_DATA);
-    EXPECT_EQ(MenuTexts(frame.Menu()),
-              (QStringList{"&Konfiguracja ...", "&Opcje ...", "-", "Synchronizacja zegara ...",
-                           "Tryb rejestracji ...", "Nastawy alarmowe ...",
-                           "Kasowanie pamięci rejestracji ...", "Odczyt pamięci rejestracji ...",
-                           "-", "&Nowe okno", "&Zamknij okno", "-", "&Wyjście"}));
+    EXPECT_EQ(
+        MenuTexts(frame.Menu()),
+        (QStringList{"&Konfiguracja ...", "&Opcje ...", "&Publikowanie MQTT...", "-",
+                     "Synchronizacja zegara ...", "Tryb rejestracji ...", "Nastawy alarmowe ...",
+                     "Kasowanie pamięci rejestracji ...", "Odczyt pamięci rejestracji ...", "-",
+                     "&Nowe okno", "&Zamknij okno", "-", "&Wyjście"}));
     EXPECT_TRUE(frame.Action(ID_FILE_CLOSE)->isEnabled());
 
     frame.OnCommand(ID_FILE_CLOSE);
     EXPECT_TRUE(Children(frame).empty());
     EXPECT_EQ(frame.MenuId(), IDR_MAINFRAME);
     EXPECT_EQ(MenuTexts(frame.Menu()),
-              (QStringList{"&Konfiguracja ...", "&Opcje ...", "-", "&Nowe okno", "-", "&Wyjście"}));
+              (QStringList{"&Konfiguracja ...", "&Opcje ...", "&Publikowanie MQTT...", "-",
+                           "&Nowe okno", "-", "&Wyjście"}));
     EXPECT_FALSE(frame.Action(ID_FILE_CLOSE)->isEnabled());
     EXPECT_EQ(frame.windowTitle(), "Orvex");
     // Commands of windows that are not there are disabled; the toolbar shows them so.

@@ -16,6 +16,7 @@
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/EventLogDlg.h"
 #include "dialogs/InputNamesDlg.h"
+#include "dialogs/MqttDlg.h"
 #include "dialogs/OptionsDlg.h"
 #include "eventlog/EventLog.h"
 #include "graph/GraphChildFrame.h"
@@ -226,6 +227,15 @@ TEST_F(TextFitTest, DialogsShowTheirTextsWhole) {
         {"configuration", [] { return std::make_unique<CConfigDlg>(); }},
         {"input names", [] { return std::make_unique<CInputNamesDlg>(); }},
         {"options", [] { return std::make_unique<COptionsDlg>(); }},
+        {"MQTT publishing",
+         [] {
+             auto pDlg = std::make_unique<CMqttDlg>();
+             pDlg->m_settings.bEnabled = true;
+             pDlg->m_settings.strHost = "broker.example.pl";
+             pDlg->m_settings.bTls = true;
+             pDlg->m_settings.strCaFile = "/etc/orvex/ca.pem";
+             return pDlg;
+         }},
         {"logging mode",
          [] {
              auto pDlg = std::make_unique<CLogModeDlg>();
