@@ -28,7 +28,7 @@ GraphZoomWindow GraphZoomAround(const GraphZoomWindow& window, std::int64_t cent
     std::int64_t newSpan = std::llround(static_cast<double>(span) * factor);
     newSpan = std::max(newSpan, GRAPH_MIN_ZOOM_SPAN);
     if (newSpan >= high - low)
-        return {low, std::max(high, low + newSpan)};
+        return {low, std::max(high, low + GRAPH_MIN_ZOOM_SPAN)};
     center = std::clamp(center, window.from, window.to);
     // The centre keeps its share of the window.
     GraphZoomWindow zoomed;
