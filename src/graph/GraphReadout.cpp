@@ -55,8 +55,7 @@ std::string ValueText(const DatRecord& r, GraphQuantity q, std::int32_t nValue) 
 
 } // namespace
 
-int GraphNearestRecord(const CDatTable& table, std::int64_t t, std::int64_t from,
-                       std::int64_t to) {
+int GraphNearestRecord(const CDatTable& table, std::int64_t t, std::int64_t from, std::int64_t to) {
     const int nAfter = LowerBound(table, std::clamp(t, from, to));
     const int nBefore = nAfter - 1;
     const bool bAfter = InWindow(table, nAfter, from, to);

@@ -101,8 +101,8 @@ private:
 };
 
 std::string CurveTitle(const GraphCurveStatistics& c) {
-    std::string strTitle = GraphQuantityName(c.quantity) + std::string(" [") +
-                           GraphQuantityUnit(c.quantity) + "]";
+    std::string strTitle =
+        GraphQuantityName(c.quantity) + std::string(" [") + GraphQuantityUnit(c.quantity) + "]";
     if (c.nTrace == 1 && c.nModes == GRAPH_STAT_RNG)
         strTitle += ", druga wartość (RNG)";
     else if (c.nTrace == 1 && c.nModes == GRAPH_STAT_AVG)
@@ -236,8 +236,9 @@ std::string GraphStatisticsText(const std::string& strName, const GraphFileStati
         strText += "  najwyższa: " + GraphStatisticsValue(c.quantity, c.high, nDecimals) + "  (" +
                    TimeText(c.highTime) + ")\n";
         // The mean with one decimal more than the values.
-        strText += "  średnia: " +
-                   GraphStatisticsValue(c.quantity, c.Mean(), std::min(nDecimals + 1, 3)) + "\n";
+        strText +=
+            "  średnia: " + GraphStatisticsValue(c.quantity, c.Mean(), std::min(nDecimals + 1, 3)) +
+            "\n";
         strText += "  liczba rekordów: " + std::to_string(c.nCount) + "\n";
         if (c.nTrace != 0 || stats.period <= 0)
             continue;

@@ -270,7 +270,8 @@ void CGraphView::wheelEvent(QWheelEvent* pEvent) {
     if (pEvent->modifiers() & Qt::ControlModifier) {
         const int nDelta = angle.y() != 0 ? angle.y() : angle.x();
         if (const auto center = TimeAtPoint(pEvent->position().toPoint(), false); center && nDelta)
-            ZoomAround(*center, std::pow(ZOOM_STEP_FACTOR, static_cast<double>(nDelta) / WHEEL_NOTCH));
+            ZoomAround(*center,
+                       std::pow(ZOOM_STEP_FACTOR, static_cast<double>(nDelta) / WHEEL_NOTCH));
         pEvent->accept();
         return;
     }
@@ -562,10 +563,9 @@ void CGraphView::UpdateReadout() {
             const QString strPrefix =
                 files.size() > 1 ? file.strName + QStringLiteral(":  ") : QString();
             const int i = GraphNearestRecord(*file.pTable, *m_cursor, from, to);
-            lines << strPrefix +
-                         (i < 0 ? QStringLiteral("brak rekordów w oknie")
-                                : QString::fromStdString(
-                                      GraphReadoutLine(file.pTable->GetRecord(i), m_settings)));
+            lines << strPrefix + (i < 0 ? QStringLiteral("brak rekordów w oknie")
+                                        : QString::fromStdString(GraphReadoutLine(
+                                              file.pTable->GetRecord(i), m_settings)));
         }
     }
     m_pReadout->setText(lines.join(QLatin1Char('\n')));
@@ -577,8 +577,8 @@ void CGraphView::UpdateReadout() {
 }
 
 void CGraphView::PlaceReadout() {
-    const int nHeight = std::max(1, m_nReadoutLines) * m_pReadout->fontMetrics().lineSpacing() +
-                        2 * READOUT_MARGIN;
+    const int nHeight =
+        std::max(1, m_nReadoutLines) * m_pReadout->fontMetrics().lineSpacing() + 2 * READOUT_MARGIN;
     setViewportMargins(0, nHeight, 0, 0);
     const int nFrame = frameWidth();
     m_pReadout->setGeometry(nFrame, nFrame, width() - 2 * nFrame, nHeight);
@@ -593,8 +593,8 @@ QString CGraphView::StatisticsText() const {
     for (const GraphFile& file : files) {
         const GraphFileStatistics stats =
             ComputeGraphStatistics(*file.pTable, m_settings, from, to);
-        strText += "\n" + GraphStatisticsText(files.size() > 1 ? file.strName.toStdString() : "",
-                                              stats);
+        strText +=
+            "\n" + GraphStatisticsText(files.size() > 1 ? file.strName.toStdString() : "", stats);
     }
     return QString::fromStdString(strText);
 }

@@ -151,7 +151,8 @@ TEST_F(GraphAnalysisTest, ReadoutFollowsTheMouseAndCtrlArrows) {
     // Without a cursor Ctrl+Right lands on the window's first record, Ctrl+Left on its last.
     const auto [from, to] = Window(view);
     QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(*view.CursorTime(), table.GetRecord(GraphStepRecord(table, from - 1, 1, from, to)).time);
+    EXPECT_EQ(*view.CursorTime(),
+              table.GetRecord(GraphStepRecord(table, from - 1, 1, from, to)).time);
     EXPECT_GE(*view.CursorTime(), from);
     EXPECT_LT(*view.CursorTime(), from + 60);
     QTest::keyClick(&view, Qt::Key_Escape);
@@ -254,7 +255,7 @@ TEST_F(GraphAnalysisTest, ZoomedEnvelopeDrawsTheSamePixelsAsEveryLine) {
     const struct {
         std::int64_t from, to;
     } windows[] = {
-        {FIRST_TIME + 86400, FIRST_TIME + 4 * 86400}, // many records a column
+        {FIRST_TIME + 86400, FIRST_TIME + 4 * 86400},                       // many records a column
         {FIRST_TIME + 3 * 86400 + 3600, FIRST_TIME + 3 * 86400 + 4 * 3600}, // a few a record
         {FIRST_TIME + 590 * 60, FIRST_TIME + 1310 * 60}, // range and average records
     };
@@ -264,8 +265,7 @@ TEST_F(GraphAnalysisTest, ZoomedEnvelopeDrawsTheSamePixelsAsEveryLine) {
         const CGraphPainter& painter = view.Painter();
         ASSERT_EQ(painter.Layout().from, w.from);
         std::vector<GraphRun> everyLine;
-        for (const GraphLine& line :
-             GraphCurveLines(table, painter.Layout(), view.Settings())) {
+        for (const GraphLine& line : GraphCurveLines(table, painter.Layout(), view.Settings())) {
             const GraphDeviceMap& map = painter.DeviceMap();
             everyLine.push_back({line.quantity,
                                  line.nTrace,

@@ -52,11 +52,14 @@ TEST_F(GraphReadoutTest, NearestAndNextRecordsAreTheVisibleOnesInTheWindow) {
         std::int64_t t, from, to;
         int nExpected;
     } nearest[] = {
-        {t0 + 100, t0, end, 0},   {t0 + 129, t0, end, 0},
+        {t0 + 100, t0, end, 0},
+        {t0 + 129, t0, end, 0},
         {t0 + 130, t0, end, 0}, // equally near: the earlier
-        {t0 + 131, t0, end, 1},   {t0 + 200, t0, end, 3}, // the visible one of the instant
-        {t0 + 9000, t0, end, 4},  {t0 - 500, t0 - 1000, end, 0},
-        {t0 + 100, t0 + 150, end, 1}, // the window starts after the nearest
+        {t0 + 131, t0, end, 1},
+        {t0 + 200, t0, end, 3}, // the visible one of the instant
+        {t0 + 9000, t0, end, 4},
+        {t0 - 500, t0 - 1000, end, 0},
+        {t0 + 100, t0 + 150, end, 1},       // the window starts after the nearest
         {t0 + 300, t0 + 250, t0 + 350, -1}, // no record in the window
     };
     for (const auto& c : nearest)
@@ -68,8 +71,11 @@ TEST_F(GraphReadoutTest, NearestAndNextRecordsAreTheVisibleOnesInTheWindow) {
         std::int64_t from, to;
         int nExpected;
     } steps[] = {
-        {t0 + 160, 1, t0, end, 3},  {t0 + 220, -1, t0, end, 1}, {t0 + 220, 1, t0, end, 4},
-        {t0 + 400, 1, t0, end, -1}, {t0 + 100, -1, t0, end, -1},
+        {t0 + 160, 1, t0, end, 3},
+        {t0 + 220, -1, t0, end, 1},
+        {t0 + 220, 1, t0, end, 4},
+        {t0 + 400, 1, t0, end, -1},
+        {t0 + 100, -1, t0, end, -1},
         {t0 + 160, 1, t0, t0 + 200, -1}, // the next lies after the window
         {t0 - 1, 1, t0, end, 0},
     };
@@ -98,7 +104,8 @@ TEST_F(GraphReadoutTest, NearestRecordEqualsAScanOfEveryRecord) {
     for (int k = 0; k < 2000; ++k) {
         const std::int64_t from = first + static_cast<std::int64_t>(random() % 20000) - 1000;
         const std::int64_t to = from + static_cast<std::int64_t>(random() % 40000);
-        const std::int64_t at = first - 100 + static_cast<std::int64_t>(random() % (last - first + 200));
+        const std::int64_t at =
+            first - 100 + static_cast<std::int64_t>(random() % (last - first + 200));
         int nBest = -1;
         for (int i = 0; i < m_table.GetCount(); ++i) {
             const std::int64_t ti = m_table.GetRecord(i).time;

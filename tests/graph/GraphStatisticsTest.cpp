@@ -42,7 +42,8 @@ std::vector<DatRecord> Records(bool bPressure, unsigned nSeed) {
                                              nSpread / 2);
         };
         records.push_back(DatRecord{t, flags, static_cast<std::uint16_t>(random() % 2),
-                                    value(200, 300), value(20, 30), value(500, 600), value(30, 40)});
+                                    value(200, 300), value(20, 30), value(500, 600),
+                                    value(30, 40)});
         if (r == 50)
             t += 60 * (3 + static_cast<int>(random() % 30)); // a gap
         else if (r != 51)
@@ -153,10 +154,9 @@ TEST_F(GraphStatisticsTest, EqualAStraightforwardComputationOverTheRecords) {
                 const auto it = reference.find({c.quantity, c.nTrace});
                 ASSERT_NE(it, reference.end()) << c.quantity << " " << c.nTrace;
                 const Reference& e = it->second;
-                const std::string strWhere = std::to_string(bPressure) + " " +
-                                             std::to_string(w.from) + " " +
-                                             std::to_string(c.quantity) + " " +
-                                             std::to_string(c.nTrace);
+                const std::string strWhere =
+                    std::to_string(bPressure) + " " + std::to_string(w.from) + " " +
+                    std::to_string(c.quantity) + " " + std::to_string(c.nTrace);
                 EXPECT_EQ(c.nCount, e.nCount) << strWhere;
                 EXPECT_EQ(c.low, e.low) << strWhere;
                 EXPECT_EQ(c.lowTime, e.lowTime) << strWhere;
@@ -223,8 +223,8 @@ TEST(GraphStatisticsTexts, DurationsAndValues) {
     const struct {
         std::int64_t seconds;
         const char* pszText;
-    } durations[] = {{0, "0 s"}, {45, "45 s"}, {1200, "20 min"}, {4800, "1 h 20 min"},
-                     {183600, "2 d 3 h"}, {90061, "1 d 1 h 1 min 1 s"}};
+    } durations[] = {{0, "0 s"},           {45, "45 s"},        {1200, "20 min"},
+                     {4800, "1 h 20 min"}, {183600, "2 d 3 h"}, {90061, "1 d 1 h 1 min 1 s"}};
     for (const auto& d : durations)
         EXPECT_EQ(GraphDurationText(d.seconds), d.pszText);
     const struct {
@@ -233,8 +233,8 @@ TEST(GraphStatisticsTexts, DurationsAndValues) {
         int nDecimals;
         const char* pszText;
     } values[] = {
-        {GQ_TEMPERATURE, -5, 1, "-0.5"},       {GQ_TEMPERATURE, 3.0 / 10, 2, "0.03"},
-        {GQ_TEMPERATURE, -0.04, 2, "0.00"},    {GQ_PRESSURE, 1013200, 1, "1013.2"},
+        {GQ_TEMPERATURE, -5, 1, "-0.5"},         {GQ_TEMPERATURE, 3.0 / 10, 2, "0.03"},
+        {GQ_TEMPERATURE, -0.04, 2, "0.00"},      {GQ_PRESSURE, 1013200, 1, "1013.2"},
         {GQ_PRESSURE, 1013255.5, 3, "1013.256"}, {GQ_PRESSURE, 10132000, 0, "10132"},
     };
     for (const auto& v : values)

@@ -11,8 +11,7 @@ namespace {
 TEST(GraphZoom, BetweenTwoInstantsInEitherOrderAtLeastTheShortestSpan) {
     EXPECT_EQ(GraphZoomBetween(500, 100), (GraphZoomWindow{100, 500}));
     EXPECT_EQ(GraphZoomBetween(100, 104), (GraphZoomWindow{97, 107}));
-    EXPECT_EQ(GraphZoomBetween(100, 100).to - GraphZoomBetween(100, 100).from,
-              GRAPH_MIN_ZOOM_SPAN);
+    EXPECT_EQ(GraphZoomBetween(100, 100).to - GraphZoomBetween(100, 100).from, GRAPH_MIN_ZOOM_SPAN);
 }
 
 // The file spans 0 to 10000 seconds.
@@ -26,9 +25,9 @@ TEST(GraphZoom, AroundAnInstantKeepsItsPlaceWithinTheFile) {
         {{0, 10000}, 5000, 0.5, {2500, 7500}},
         {{0, 10000}, 2000, 0.5, {1000, 6000}}, // 2000 stays at a fifth of the window
         {{2500, 7500}, 5000, 2, {0, 10000}},
-        {{2500, 7500}, 5000, 4, {0, 10000}}, // no longer than the file
-        {{6000, 9000}, 8000, 2, {4000, 10000}}, // moved back inside the file
-        {{100, 110}, 105, 0.5, {100, 110}},    // no shorter than the shortest span
+        {{2500, 7500}, 5000, 4, {0, 10000}},      // no longer than the file
+        {{6000, 9000}, 8000, 2, {4000, 10000}},   // moved back inside the file
+        {{100, 110}, 105, 0.5, {100, 110}},       // no shorter than the shortest span
         {{-5000, 20000}, 0, 0.5, {-2500, 10000}}, // a window wider than the file keeps its reach
     };
     for (const auto& c : cases)
