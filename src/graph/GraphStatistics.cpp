@@ -225,7 +225,7 @@ std::string GraphStatisticsText(const std::string& strName, const GraphFileStati
         strText += ", okres rejestracji: " + GraphDurationText(stats.period);
     strText += "\n";
     for (const GraphCurveStatistics& c : stats.curves) {
-        strText += CurveTitle(c) + "\n";
+        strText += "\n" + CurveTitle(c) + "\n";
         if (c.nCount == 0) {
             strText += "  brak odczytów\n";
             continue;

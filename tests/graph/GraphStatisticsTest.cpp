@@ -210,6 +210,7 @@ TEST_F(GraphStatisticsTest, TextNamesValuesInstantsAndGaps) {
     EXPECT_EQ(GraphStatisticsText("K1 - We01.dat", stats),
               "K1 - We01.dat\n"
               "Rekordów w oknie: 4, okres rejestracji: 1 min\n"
+              "\n"
               "t [°C]\n"
               "  najniższa: -0.5  (2026.06.15 10:00:00)\n"
               "  najwyższa: 1.0  (2026.06.15 10:01:00)\n"
