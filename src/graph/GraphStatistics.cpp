@@ -28,11 +28,8 @@ std::string TimeText(std::int64_t t) {
     return strText;
 }
 
-// The most frequent step between successive instants; of equally frequent ones the shortest.
-std::int64_t MostFrequentStep(const std::vector<std::int64_t>& instants) {
-    std::unordered_map<std::int64_t, int> counts;
-    for (std::size_t i = 1; i < instants.size(); ++i)
-        ++counts[instants[i] - instants[i - 1]];
+// The most frequent of the counted steps; of equally frequent ones the shortest.
+std::int64_t MostFrequentStep(const std::unordered_map<std::int64_t, int>& counts) {
     std::int64_t best = 0;
     int nBest = 0;
     for (const auto& [step, nCount] : counts) {
@@ -46,7 +43,7 @@ std::int64_t MostFrequentStep(const std::vector<std::int64_t>& instants) {
 
 class CCurveSet {
 public:
-    CCurveSet(const GraphSettings& settings) : m_settings(settings) {}
+    explicit CCurveSet(const GraphSettings& settings) : m_settings(settings) {}
 
     // Marks that the window holds records of quantity q's kind.
     void Seen(GraphQuantity q) {
@@ -124,9 +121,9 @@ GraphFileStatistics ComputeGraphStatistics(const CDatTable& table, const GraphSe
                                            std::int64_t from, std::int64_t to) {
     GraphFileStatistics stats;
     CCurveSet curves(settings);
-    std::vector<std::int64_t> instants;
-    // The instants of each quantity's readings, for its gaps.
-    std::vector<std::int64_t> readings[GQ_COUNT];
+    // The steps between successive instants, counted by length.
+    std::unordered_map<std::int64_t, int> steps;
+    std::int64_t previous = 0;
     int i = 0;
     for (int nHigh = table.GetCount(); i < nHigh;) { // the first record at or after from
         const int nMid = i + (nHigh - i) / 2;
@@ -135,12 +132,15 @@ GraphFileStatistics ComputeGraphStatistics(const CDatTable& table, const GraphSe
         else
             nHigh = nMid;
     }
+    const int nFirst = i;
     for (; i < table.GetCount() && table.GetRecord(i).time <= to; ++i) {
         if (!table.IsVisible(i))
             continue;
         const DatRecord& r = table.GetRecord(i);
         const std::int64_t t = r.time;
-        instants.push_back(t);
+        if (stats.nRecords++ > 0)
+            ++steps[t - previous];
+        previous = t;
         const bool bPressure = r.flags & REC_PRESSURE;
         if (bPressure) {
             curves.Seen(GQ_PRESSURE);
@@ -158,7 +158,6 @@ GraphFileStatistics ComputeGraphStatistics(const CDatTable& table, const GraphSe
                                   int nDecimals) {
             if (!bValid)
                 return;
-            readings[q].push_back(t);
             curves.Add(q, 0, nMode, v1, t, nDecimals);
             if (bRange) {
                 curves.Add(q, 1, nMode, v2, t, nDecimals);
@@ -175,18 +174,35 @@ GraphFileStatistics ComputeGraphStatistics(const CDatTable& table, const GraphSe
             quantity(GQ_TEMPERATURE, r.flags & REC_T_VALID, r.value1, r.value2, 1);
         }
     }
-    stats.nRecords = static_cast<int>(instants.size());
-    stats.period = MostFrequentStep(instants);
+    const int nEnd = i;
+    stats.period = MostFrequentStep(steps);
     stats.curves = curves.Take();
     if (stats.period <= 0)
         return stats;
-    for (GraphCurveStatistics& c : stats.curves) {
-        if (c.nTrace != 0)
+    // Once the period is known, the gaps between each quantity's readings.
+    GraphCurveStatistics* pFirstLine[GQ_COUNT] = {};
+    for (GraphCurveStatistics& c : stats.curves)
+        if (c.nTrace == 0)
+            pFirstLine[c.quantity] = &c;
+    std::int64_t lastReading[GQ_COUNT] = {};
+    bool bReading[GQ_COUNT] = {};
+    for (i = nFirst; i < nEnd; ++i) {
+        const DatRecord& r = table.GetRecord(i);
+        if (!table.IsVisible(i) || !(r.flags & REC_PRESENT) ||
+            (r.flags & (REC_MODE_RNG | REC_MODE_AVG)) == (REC_MODE_RNG | REC_MODE_AVG))
             continue;
-        const std::vector<std::int64_t>& times = readings[c.quantity];
-        for (std::size_t k = 1; k < times.size(); ++k)
-            if (times[k] - times[k - 1] > 2 * stats.period)
-                c.gaps.push_back({times[k - 1], times[k]});
+        const bool bPressure = r.flags & REC_PRESSURE;
+        const bool valid[GQ_COUNT] = {!bPressure && (r.flags & REC_RH_VALID),
+                                      !bPressure && (r.flags & REC_T_VALID),
+                                      bPressure && (r.flags & REC_P_VALID)};
+        for (int q = 0; q < GQ_COUNT; ++q) {
+            if (!valid[q] || !pFirstLine[q])
+                continue;
+            if (bReading[q] && r.time - lastReading[q] > 2 * stats.period)
+                pFirstLine[q]->gaps.push_back({lastReading[q], r.time});
+            lastReading[q] = r.time;
+            bReading[q] = true;
+        }
     }
     return stats;
 }

@@ -56,7 +56,7 @@ CGraphView::CGraphView(const CGraphDoc& document, CIniFile& store, QWidget* pPar
     setAccessibleDescription(QStringLiteral(
         "Ctrl+strzałka w lewo lub w prawo: kursor na poprzednim lub następnym rekordzie; "
         "przeciągnięcie myszą, Ctrl+kółko, Ctrl+plus i Ctrl+minus: powiększenie; "
-        "Backspace: poprzednie okno; Home: cały plik"));
+        "Backspace: poprzednie okno; Home po powiększeniu: cały plik"));
     viewport()->setMouseTracking(true);
     m_pReadout = new QLabel(this);
     m_pReadout->setAccessibleName(QStringLiteral("Odczyt kursora"));
