@@ -1,6 +1,7 @@
 #include "graph/GraphChildFrame.h"
 
 #include "graph/GraphDoc.h"
+#include "graph/GraphStatisticsDlg.h"
 #include "graph/GraphView.h"
 #include "ui/Commands.h"
 #include "ui/PrintSetup.h"
@@ -48,7 +49,13 @@ QSize CGraphChildFrame::InitialSize(const QSize& available) const {
 }
 
 bool CGraphChildFrame::HandlesCommand(int nId) const {
-    return nId == ID_GRAPH_SETTINGS || nId == ID_FILE_PRINT || nId == ID_FILE_PRINT_PREVIEW;
+    return nId == ID_GRAPH_SETTINGS || nId == ID_FILE_PRINT || nId == ID_FILE_PRINT_PREVIEW ||
+           nId == ID_GRAPH_ZOOM_IN || nId == ID_GRAPH_ZOOM_OUT || nId == ID_GRAPH_ZOOM_BACK ||
+           nId == ID_GRAPH_ZOOM_ALL || nId == ID_GRAPH_STATISTICS;
+}
+
+bool CGraphChildFrame::IsCommandEnabled(int nId) const {
+    return nId != ID_GRAPH_ZOOM_BACK || m_pView->CanZoomBack();
 }
 
 void CGraphChildFrame::OnCommand(int nId) {
@@ -62,9 +69,32 @@ void CGraphChildFrame::OnCommand(int nId) {
     case ID_FILE_PRINT_PREVIEW:
         PrintGraph(*this, true);
         break;
+    case ID_GRAPH_ZOOM_IN:
+        m_pView->ZoomSteps(1);
+        break;
+    case ID_GRAPH_ZOOM_OUT:
+        m_pView->ZoomSteps(-1);
+        break;
+    case ID_GRAPH_ZOOM_BACK:
+        m_pView->ZoomBack();
+        break;
+    case ID_GRAPH_ZOOM_ALL:
+        m_pView->ZoomWholeFile();
+        break;
+    case ID_GRAPH_STATISTICS:
+        ShowGraphStatistics(*this);
+        break;
     default:
         break;
     }
+}
+
+CGraphStatisticsDlg* ShowGraphStatistics(CGraphChildFrame& frame) {
+    // A window of its own beside the graph: it can stay open while the graph is looked at.
+    auto* pDialog = new CGraphStatisticsDlg(frame.View()->StatisticsText(), &frame);
+    pDialog->setAttribute(Qt::WA_DeleteOnClose);
+    pDialog->show();
+    return pDialog;
 }
 
 void PrintGraph(CGraphChildFrame& frame, bool bPreview) {

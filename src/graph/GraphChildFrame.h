@@ -15,6 +15,7 @@
 #include <memory>
 
 class CGraphDoc;
+class CGraphStatisticsDlg;
 class CGraphView;
 class CIniFile;
 class IRecordingContext;
@@ -43,6 +44,7 @@ public:
     CGraphDoc* Document() const;
 
     bool HandlesCommand(int nId) const override;
+    bool IsCommandEnabled(int nId) const override;
     void OnCommand(int nId) override;
     // Four fifths of the visible area across and down.
     QSize InitialSize(const QSize& available) const override;
@@ -54,6 +56,9 @@ private:
     CPrintSetup* m_pPrintSetup = nullptr;
     std::unique_ptr<QPrinter> m_pOwnPrinter;
 };
+
+// The "Statystyka" window of what the window's graph shows (deleted when closed).
+CGraphStatisticsDlg* ShowGraphStatistics(CGraphChildFrame& frame);
 
 // The print dialog and printing, or the preview, of the window's graph on one page.
 void PrintGraph(CGraphChildFrame& frame, bool bPreview);

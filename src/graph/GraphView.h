@@ -9,18 +9,22 @@
 #include "graph/GraphPainter.h"
 #include "graph/GraphScroll.h"
 #include "graph/GraphSettings.h"
+#include "graph/GraphZoom.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CDatTable;
 class CGraphDoc;
 class CGraphSettingsDlg;
 class CIniFile;
+class QLabel;
 class QPrinter;
+class QRubberBand;
 
 // One data file drawn in the graph: its name for legends and read-outs, and its records.
 struct GraphFile {
@@ -59,11 +63,44 @@ public:
     std::int64_t TimeStep() const { return m_timeStep; }
     std::int64_t Span() const { return m_span; }
 
+    // The window shown, its open ends filled in (seconds since 1970 UTC).
+    void ShownWindow(std::int64_t& from, std::int64_t& to) const;
+
+    // Zoom: a from-to window shown instead of the one the settings chose, paged at its own
+    // length, with the windows before it as steps back. New settings end it.
+    const std::optional<GraphZoomWindow>& Zoom() const { return m_zoom; }
+    void ZoomTo(std::int64_t from, std::int64_t to);
+    // Scales the shown window by factor (below 1 zooms in) around the instant center.
+    void ZoomAround(std::int64_t center, double factor);
+    // Zooms in (nSteps > 0) or out by halves around the cursor, or the window's middle.
+    void ZoomSteps(int nSteps);
+    // Back to the window before the last zoom step; false when there is none.
+    bool ZoomBack();
+    bool CanZoomBack() const { return !m_zoomSteps.empty(); }
+    // The whole time range of the graph's files.
+    void ZoomWholeFile();
+
+    // The cursor: a vertical line at the record nearest to instant t in the shown window, and
+    // its values in the read-out strip above the plot.
+    void SetCursorAt(std::int64_t t);
+    // To the next record (nDirection > 0) or the previous one; false when there is none in
+    // the window. Without a cursor, to the window's first or last record.
+    bool MoveCursor(int nDirection);
+    void ClearCursor();
+    const std::optional<std::int64_t>& CursorTime() const { return m_cursor; }
+    QLabel* Readout() const { return m_pReadout; }
+
+    // The statistics of the shown window, file by file, as the "Statystyka" window shows them.
+    QString StatisticsText() const;
+
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void wheelEvent(QWheelEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
 
 private:
     GraphArea ScreenArea() const;
@@ -71,6 +108,19 @@ private:
     void UpdateLayout();
     void UpdateScrollBar();
     void OnScrollAction(int nAction);
+    // The window handed to the layout: the zoomed one, or the settings' (open ends as 0).
+    void DrawWindow(std::int64_t& from, std::int64_t& to) const;
+    // The time range of all the graph's files.
+    void FilesRange(std::int64_t& start, std::int64_t& end) const;
+    void SetZoom(const std::optional<GraphZoomWindow>& zoom, bool bStep);
+    bool ScrollZoom(GraphScrollRequest request, std::int64_t nThumb);
+    // The keys of the cursor and the zoom; false for any other key.
+    bool ZoomOrCursorKey(QKeyEvent* pEvent);
+    // The instant under a point of the viewport, or none outside the plot.
+    std::optional<std::int64_t> TimeAtPoint(const QPoint& point, bool bInPlotOnly);
+    const GraphLayout& PreparedLayout();
+    void UpdateReadout();
+    void PlaceReadout();
 
     const CGraphDoc& m_document;
     CIniFile& m_store;
@@ -86,4 +136,11 @@ private:
     bool m_bSettingScrollBar = false;
     // A window ending at the chosen instant is laid out again once the view has its size.
     bool m_bAlignEndPending = false;
+    std::optional<GraphZoomWindow> m_zoom;
+    std::vector<std::optional<GraphZoomWindow>> m_zoomSteps; // the windows before, oldest first
+    std::optional<std::int64_t> m_cursor;
+    QLabel* m_pReadout = nullptr;
+    int m_nReadoutLines = 0;
+    QRubberBand* m_pRubberBand = nullptr;
+    std::optional<int> m_nDragStartX; // where a drag across the plot started (viewport x)
 };

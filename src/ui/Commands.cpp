@@ -28,6 +28,14 @@ constexpr CommandInfo COMMANDS[] = {
     {ID_WINDOW_CASCADE, "&Kaskada", "Ułożenie okien kaskadowo"},
     {ID_WINDOW_TILE_HORZ, "&Sąsiadująco", "Ułożenie okien obok siebie"},
     {ID_GRAPH_SETTINGS, "", "Ustawienia wykresu"},
+    // The graph view takes these keys itself (as shortcuts they would take Backspace and Home
+    // from every edit field); the menu only names them.
+    {ID_GRAPH_ZOOM_IN, "Po&większ\tCtrl++", "Powiększenie wykresu wokół kursora"},
+    {ID_GRAPH_ZOOM_OUT, "Po&mniejsz\tCtrl+-", "Pomniejszenie wykresu wokół kursora"},
+    {ID_GRAPH_ZOOM_BACK, "Poprzednie &okno wykresu\tBackspace",
+     "Powrót do okna wykresu sprzed ostatniego powiększenia"},
+    {ID_GRAPH_ZOOM_ALL, "&Cały plik\tHome", "Cały plik na wykresie"},
+    {ID_GRAPH_STATISTICS, "&Statystyka...", "Statystyka tego, co pokazuje wykres"},
     {ID_SHOW_LOG, "", "log"},
     {ID_APP_ABOUT, "", "Informacja o programie"},
     {ID_SHOW_PROMO, "", "Promocja"},

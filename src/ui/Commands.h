@@ -23,6 +23,12 @@ inline constexpr int ID_ERASE_MEMORY = 32790;
 // Graph and report windows.
 inline constexpr int ID_GRAPH_SETTINGS = 32774;
 inline constexpr int ID_SAVE_REPORT = 32793;
+// The graph's zoom and statistics.
+inline constexpr int ID_GRAPH_ZOOM_BACK = 32850;
+inline constexpr int ID_GRAPH_ZOOM_ALL = 32851;
+inline constexpr int ID_GRAPH_ZOOM_IN = 32852;
+inline constexpr int ID_GRAPH_ZOOM_OUT = 32853;
+inline constexpr int ID_GRAPH_STATISTICS = 32854;
 // The commands every program of this kind has, under their usual numbers.
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

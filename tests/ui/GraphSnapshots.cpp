@@ -9,12 +9,14 @@
 #include "config/IniFile.h"
 #include "graph/GraphChildFrame.h"
 #include "graph/GraphSettingsDlg.h"
+#include "graph/GraphStatisticsDlg.h"
 #include "graph/GraphView.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QRadioButton>
 
@@ -75,6 +77,34 @@ int main(int argc, char** argv) {
             printer.setOutputFileName(QDir(strFolder).filePath(QStringLiteral("graph-page.pdf")));
             pFrame->View()->PrintPage(printer);
             std::printf("%s\n", qPrintable(printer.outputFileName()));
+        }
+        if (nMode == TIME_FROM_TO) {
+            // Zoomed in by a drag across a fifth of the plot, the cursor on a record, the
+            // next drag under way, and the statistics of the zoomed window.
+            CGraphView& view = *pFrame->View();
+            const GraphLayout& l = view.Painter().Layout();
+            const GraphDeviceMap& map = view.Painter().DeviceMap();
+            const auto drag = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+                const QPoint point(x, map.Y((l.yb + l.yt) / 2));
+                QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
+                                  buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(view.viewport(), &event);
+            };
+            const int x0 = map.X(l.x0);
+            const int nWidth = map.X(l.xr) - x0;
+            drag(QEvent::MouseButtonPress, x0 + nWidth * 2 / 5, Qt::LeftButton);
+            drag(QEvent::MouseMove, x0 + nWidth * 3 / 5, Qt::LeftButton);
+            drag(QEvent::MouseButtonRelease, x0 + nWidth * 3 / 5, Qt::NoButton);
+            drag(QEvent::MouseMove, x0 + nWidth / 3, Qt::NoButton);
+            drag(QEvent::MouseButtonPress, x0 + nWidth / 2, Qt::LeftButton);
+            drag(QEvent::MouseMove, x0 + nWidth * 3 / 4, Qt::LeftButton);
+            app.processEvents();
+            SaveSnapshot(*pFrame, strFolder, "graph-zoom-cursor-drag");
+            drag(QEvent::MouseButtonRelease, x0 + nWidth / 2, Qt::NoButton);
+            CGraphStatisticsDlg* pStatistics = ShowGraphStatistics(*pFrame);
+            app.processEvents();
+            SaveSnapshot(*pStatistics, strFolder, "graph-statistics");
+            pStatistics->close();
         }
         pFrame->close();
     }

@@ -345,6 +345,17 @@ TEST(COrvexApp, GraphOfADataFileOpensAfterItsSettings) {
     EXPECT_EQ(pGraph->MenuId(), IDR_GRAPH);
     EXPECT_TRUE(frame.Action(ID_GRAPH_SETTINGS)->isEnabled());
     EXPECT_EQ(pGraph->View()->Settings().tMax, 400);
+    // The graph's menu zooms and shows the statistics; a step back only once zoomed.
+    for (const int nId : {ID_GRAPH_ZOOM_IN, ID_GRAPH_ZOOM_OUT, ID_GRAPH_ZOOM_BACK,
+                          ID_GRAPH_ZOOM_ALL, ID_GRAPH_STATISTICS})
+        EXPECT_TRUE(frame.Menu()->actions().contains(frame.Action(nId))) << nId;
+    EXPECT_FALSE(frame.Action(ID_GRAPH_ZOOM_BACK)->isEnabled());
+    frame.OnCommand(ID_GRAPH_ZOOM_IN);
+    EXPECT_TRUE(pGraph->View()->Zoom());
+    EXPECT_TRUE(frame.Action(ID_GRAPH_ZOOM_BACK)->isEnabled());
+    frame.OnCommand(ID_GRAPH_ZOOM_BACK);
+    EXPECT_FALSE(pGraph->View()->Zoom());
+    EXPECT_FALSE(frame.Action(ID_GRAPH_ZOOM_BACK)->isEnabled());
     GraphSettings stored;
     LoadGraphSettings(app->Core().m_config, stored);
     EXPECT_EQ(stored.tMax, 400);

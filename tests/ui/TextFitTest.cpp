@@ -21,6 +21,7 @@
 #include "eventlog/EventLog.h"
 #include "graph/GraphChildFrame.h"
 #include "graph/GraphSettingsDlg.h"
+#include "graph/GraphStatisticsDlg.h"
 #include "graph/GraphView.h"
 #include "program/OrvexApp.h"
 #include "report/ExportDlg.h"
@@ -345,6 +346,14 @@ TEST_F(TextFitTest, GraphAndReportWindowsShowTheirTextsWhole) {
     ASSERT_NE(pGraph, nullptr);
     area.addSubWindow(pGraph)->show();
     ExpectAllFit(*pGraph, "graph");
+    // Zoomed into a day, the cursor on a range record's instant, and the statistics of it.
+    CGraphView& view = *pGraph->View();
+    view.ZoomTo(1781510400 + 86400, 1781510400 + 2 * 86400);
+    view.SetCursorAt(1781510400 + 86400 + 650 * 60);
+    ExpectAllFit(*pGraph, "graph zoomed with cursor");
+    CGraphStatisticsDlg* pStatistics = ShowGraphStatistics(*pGraph);
+    ExpectAllFit(*pStatistics, "graph statistics");
+    pStatistics->close();
 
     CReportChildFrame* pReport =
         CReportChildFrame::Open(QString::fromStdString(strDat), {context, [] {}});
