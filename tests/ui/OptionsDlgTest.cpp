@@ -31,9 +31,12 @@ struct OptionsControls {
 };
 
 OptionsControls Controls(QWidget* pDlg) {
-    return {Control<QLineEdit>(pDlg, 1253), Control<QCheckBox>(pDlg, 1257),
-            Control<QLineEdit>(pDlg, 1258), Control<QCheckBox>(pDlg, 1131),
-            Control<QPushButton>(pDlg, 1),  Control<QPushButton>(pDlg, 2),
+    return {Control<QLineEdit>(pDlg, 1253),
+            Control<QCheckBox>(pDlg, 1257),
+            Control<QLineEdit>(pDlg, 1258),
+            Control<QCheckBox>(pDlg, 1131),
+            Control<QPushButton>(pDlg, 1),
+            Control<QPushButton>(pDlg, 2),
             Control<QCheckBox>(pDlg, IDC_DESKTOP_NOTIFY)};
 }
 
