@@ -298,8 +298,9 @@ void COrvexApp::OnHelp() {
 void COrvexApp::ShowMainWindow() {
     if (!m_pMainFrame)
         return;
-    if (m_pMainFrame->isMinimized() || !m_pMainFrame->isVisible())
-        m_pMainFrame->showMaximized();
+    // Back to the size it had before it was minimised.
+    m_pMainFrame->setWindowState(m_pMainFrame->windowState() & ~Qt::WindowMinimized);
+    m_pMainFrame->show();
     m_pMainFrame->raise();
     m_pMainFrame->activateWindow();
 }

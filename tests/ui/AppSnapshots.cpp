@@ -1,8 +1,8 @@
 // Not a test: starts the desktop program on a configuration, lets it run for a few seconds
 // and draws its main window, its menu, its help window, the options dialog and the tray
-// icon's menu into PNG files for a person to look at; with a .dat file, also report windows on it (cascaded, with the window menu and
-// the bar of an export) and the export dialog. Usage:
-// ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
+// icon's menu into PNG files for a person to look at; with a .dat file, also report windows
+// on it (cascaded, with the window menu and the bar of an export) and the export dialog.
+// Usage: ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
 // QT_SCALE_FACTOR=2).
 #include "SnapshotFiles.h"
 #include "app/TerminationSignals.h"
