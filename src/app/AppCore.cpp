@@ -58,6 +58,7 @@ void CAppCore::ApplyGeneralSettings(const GeneralSettings& settings) {
     m_bPcLogging = settings.bPcLogging;
     m_nLogPeriod = settings.nLogPeriod;
     m_bHidePromo = settings.bHidePromo;
+    m_bNotify = settings.bNotify;
 }
 
 GeneralSettings CAppCore::GetGeneralSettings() const {
@@ -66,5 +67,6 @@ GeneralSettings CAppCore::GetGeneralSettings() const {
     settings.bPcLogging = m_bPcLogging;
     settings.nLogPeriod = m_nLogPeriod;
     settings.bHidePromo = m_bHidePromo;
+    settings.bNotify = m_bNotify;
     return settings;
 }

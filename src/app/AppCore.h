@@ -69,6 +69,8 @@ public:
     std::atomic<int> m_nLogPeriod{CFG_LOG_PERIOD_DEFAULT};
     // Read at start-up only. User-interface thread.
     bool m_bHidePromo = false;
+    // Desktop notifications of the desktop program. User-interface thread.
+    bool m_bNotify = true;
     CEventLog m_eventLog;
     // Set by whoever writes a warning, cleared by the event-log viewer.
     std::atomic<bool> m_bLogWarning{false};

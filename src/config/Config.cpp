@@ -116,6 +116,7 @@ GeneralSettings ReadGeneralSettings(const CIniFile& store) {
         ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_KAMSO, "0")) != 0;
     settings.nLogPeriod =
         ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, "60"));
+    settings.bNotify = ConfigNumber(store.GetString(CFG_SECTION_GLOBAL, CFG_KEY_NOTIFY, "1")) != 0;
     return settings;
 }
 
@@ -125,6 +126,10 @@ void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings) {
     store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG, NumberText(settings.bPcLogging));
     store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_KAMSO, NumberText(settings.bHidePromo));
     store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_LOG_PERIOD, NumberText(settings.nLogPeriod));
+}
+
+void WriteNotifySetting(CIniFile& store, bool bNotify) {
+    store.SetString(CFG_SECTION_GLOBAL, CFG_KEY_NOTIFY, NumberText(bNotify));
 }
 
 GeneralSettings FirstRunSettings(const char* pszHome) {

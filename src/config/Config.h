@@ -26,6 +26,8 @@ inline constexpr const char* CFG_KEY_LOG = "Log";
 inline constexpr const char* CFG_KEY_KAMSO = "Kamso";
 inline constexpr const char* CFG_KEY_LOG_PERIOD = "LogPeriod";
 inline constexpr const char* CFG_KEY_GRAPH = "GraphCfg3";
+// Desktop notifications on (1, also when missing) or off (0); written by the Options command.
+inline constexpr const char* CFG_KEY_NOTIFY = "Notify";
 inline constexpr const char* CFG_VALID_MARK = "Ok";
 
 inline constexpr int CFG_PORT_COUNT = 8;
@@ -40,6 +42,7 @@ struct GeneralSettings {
     bool bPcLogging = false;
     bool bHidePromo = false;
     int nLogPeriod = CFG_LOG_PERIOD_DEFAULT; // seconds, kept as read
+    bool bNotify = true;                     // desktop notifications
 };
 
 // One port section. Ports are numbered 1 to 8.
@@ -74,6 +77,9 @@ void MarkConfigValid(CIniFile& store);
 GeneralSettings ReadGeneralSettings(const CIniFile& store);
 // Sets "Path", "Log", "Kamso" and "LogPeriod", in that order.
 void WriteGeneralSettings(CIniFile& store, const GeneralSettings& settings);
+// Sets "Notify". A file without it has notifications on, and the first configuration writes
+// it only when they are switched off, so that its file otherwise stays as it always was.
+void WriteNotifySetting(CIniFile& store, bool bNotify);
 // What the first-configuration sequence proposes: the folder "orvex" in the home folder,
 // recording off every 60 s, the promotion window shown. No folder (an empty text) when the
 // configuration file could not store that one (a home folder such as /home/søren).

@@ -62,6 +62,7 @@ bool RunOptionsCommand(CAppCore& core, QWidget* pParent) {
     const GeneralSettings settings = dlg.Store();
     core.ApplyGeneralSettings(settings);
     WriteGeneralSettings(core.m_config, settings);
+    WriteNotifySetting(core.m_config, settings.bNotify);
     SaveNow(core.m_config, pParent);
     CheckDataFolder(settings.strDataPath, pParent);
     return true;
@@ -90,6 +91,8 @@ bool RunFirstOptions(CAppCore& core, QWidget* pParent) {
     core.ApplyGeneralSettings(settings);
     CheckDataFolder(settings.strDataPath, pParent);
     WriteGeneralSettings(core.m_config, settings);
+    if (!settings.bNotify)
+        WriteNotifySetting(core.m_config, false);
     return true;
 }
 

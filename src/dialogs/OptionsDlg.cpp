@@ -119,6 +119,9 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
     m_pHidePromo =
         new QCheckBox(QStringLiteral("Nie pokazuj informacji o programie Kamso przy starcie"));
     m_pHidePromo->setObjectName(QString::number(IDC_HIDE_PROMO));
+    m_pNotify = new QCheckBox(
+        QStringLiteral("Powiadomienia na pulpicie (łączność, alarmy, pamięć, zapis danych)"));
+    m_pNotify->setObjectName(QString::number(IDC_DESKTOP_NOTIFY));
 
     const DialogButtons buttons = MakeOkCancelButtons(*this);
     m_pCancel = buttons.pCancel;
@@ -128,6 +131,7 @@ COptionsDlg::COptionsDlg(QWidget* pParent) : QDialog(pParent) {
     pLayout->addWidget(pFolderGroup);
     pLayout->addWidget(pRecordingGroup);
     pLayout->addWidget(m_pHidePromo);
+    pLayout->addWidget(m_pNotify);
     pLayout->addLayout(buttons.pRow);
 }
 
@@ -136,6 +140,7 @@ void COptionsDlg::Load(const GeneralSettings& settings) {
     m_nLogPeriod = settings.nLogPeriod;
     m_bPcLogging = settings.bPcLogging;
     m_bHidePromo = settings.bHidePromo;
+    m_bNotify = settings.bNotify;
 }
 
 GeneralSettings COptionsDlg::Store() const {
@@ -144,6 +149,7 @@ GeneralSettings COptionsDlg::Store() const {
     settings.nLogPeriod = m_nLogPeriod;
     settings.bPcLogging = m_bPcLogging;
     settings.bHidePromo = m_bHidePromo;
+    settings.bNotify = m_bNotify;
     return settings;
 }
 
@@ -154,6 +160,7 @@ void COptionsDlg::showEvent(QShowEvent* pEvent) {
         m_pLogPeriod->setText(QString::number(m_nLogPeriod));
         m_pPcLogging->setChecked(m_bPcLogging);
         m_pHidePromo->setChecked(m_bHidePromo);
+        m_pNotify->setChecked(m_bNotify);
         m_pCancel->setEnabled(!m_bFirstRun);
         m_bNoProposal = m_bFirstRun && m_strDataPath.isEmpty();
         UpdateEnabling();
@@ -240,6 +247,7 @@ void COptionsDlg::accept() {
     m_nLogPeriod = static_cast<int>(nPeriod);
     m_bPcLogging = m_pPcLogging->isChecked();
     m_bHidePromo = m_pHidePromo->isChecked();
+    m_bNotify = m_pNotify->isChecked();
     QDialog::accept();
 }
 

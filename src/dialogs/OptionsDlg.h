@@ -1,6 +1,7 @@
 #pragma once
-// "Opcje" (dialog 149): the data folder, PC-side recording on or off with its period, and
-// whether the promotion window is shown at start-up. Its values take effect at once. The
+// "Opcje" (dialog 149): the data folder, PC-side recording on or off with its period,
+// whether the promotion window is shown at start-up, and whether the program shows desktop
+// notifications. Its values take effect at once. The
 // folder can be typed (a leading "~" stands for the home folder) or chosen with
 // "Przeglądaj...".
 //
@@ -22,6 +23,7 @@ inline constexpr int IDC_BROWSE_DATA_PATH = 1254; // "Przeglądaj...", beside th
 inline constexpr int IDC_PC_LOGGING = 1257;
 inline constexpr int IDC_LOG_PERIOD = 1258;
 inline constexpr int IDC_HIDE_PROMO = 1131;
+inline constexpr int IDC_DESKTOP_NOTIFY = 1259; // desktop notifications on
 
 class COptionsDlg : public QDialog {
     Q_OBJECT
@@ -37,12 +39,13 @@ public:
     int m_nLogPeriod = 0; // seconds
     bool m_bPcLogging = false;
     bool m_bHidePromo = false;
+    bool m_bNotify = true;
     // Opened by the first-configuration sequence: "Anuluj" is disabled, and so is every other
     // way of closing the dialog but OK. Set before the dialog is shown.
     bool m_bFirstRun = false;
 
-    // Takes the values in the order folder, period, recording, promotion. The folder, its
-    // leading "~" expanded, is refused when orvexcfg.ini cannot store it (a control
+    // Takes the values in the order folder, period, recording, promotion, notifications. The
+    // folder, its leading "~" expanded, is refused when orvexcfg.ini cannot store it (a control
     // character, a character outside code page 1250), and in the first configuration when it
     // is empty. A period that is not an unsigned decimal number, or lies outside 10 to
     // 99999999, is refused with the toolkit's English message (also while its edit is
@@ -67,6 +70,7 @@ private:
     QCheckBox* m_pPcLogging = nullptr;
     QLineEdit* m_pLogPeriod = nullptr;
     QCheckBox* m_pHidePromo = nullptr;
+    QCheckBox* m_pNotify = nullptr;
     QPushButton* m_pCancel = nullptr;
 };
 

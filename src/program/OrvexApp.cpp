@@ -12,17 +12,22 @@
 #include "ui/Commands.h"
 #include "ui/DataChildFrame.h"
 #include "ui/DataFileDialog.h"
+#include "ui/DataView.h"
+#include "ui/DesktopAlerts.h"
 #include "ui/DocTemplate.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
+#include "ui/TrayIcon.h"
 #include "ui/controls/Pictures.h"
 #include "widgets/MessageBox.h"
 
+#include <QDBusConnection>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMdiArea>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTimer>
 #include <QTranslator>
 
@@ -140,6 +145,7 @@ bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dat
     m_pMainFrame->UpdateCommandUI();
     // Whether or not any concentrator opened, as "&Nowe okno" > "&Orvex" does.
     m_templates[TEMPLATE_DATA]->OpenDocumentFile(m_pMainFrame->MdiArea());
+    StartDesktopAlerts();
     // Files named on the command line, each in a graph, as opening a file (Ctrl+O) shows one.
     for (const QString& strFile : dataFiles) {
         if (m_bTerminating)
@@ -147,6 +153,22 @@ bool COrvexApp::StartUp(const std::string& strConfigPath, const QStringList& dat
         m_templates[TEMPLATE_GRAPH]->OpenDocumentFile(m_pMainFrame->MdiArea(), strFile);
     }
     return true;
+}
+
+void COrvexApp::StartDesktopAlerts() {
+    m_pAlerts = std::make_unique<CDesktopAlerts>(m_core, m_session.Concentrators(),
+                                                 QDBusConnection::sessionBus());
+    connect(m_pAlerts.get(), &CDesktopAlerts::ConcentratorClicked, this,
+            &COrvexApp::ShowConcentrator);
+    CTrayIcon* pTray = m_pAlerts->Tray();
+    connect(pTray, &CTrayIcon::ShowMainWindow, this, &COrvexApp::ShowMainWindow);
+    connect(pTray, &CTrayIcon::ShowLog, this, [this] {
+        ShowMainWindow();
+        OnShowLog();
+    });
+    // The same road as "&Wyjście".
+    connect(pTray, &CTrayIcon::Exit, this, [this] { m_pMainFrame->close(); });
+    m_pAlerts->Start();
 }
 
 void COrvexApp::CreateTemplates() {
@@ -276,10 +298,47 @@ void COrvexApp::OnHelp() {
     m_pHelpWindow->activateWindow();
 }
 
+void COrvexApp::ShowMainWindow() {
+    if (!m_pMainFrame)
+        return;
+    // Back to the size it had before it was minimised.
+    m_pMainFrame->setWindowState(m_pMainFrame->windowState() & ~Qt::WindowMinimized);
+    m_pMainFrame->show();
+    m_pMainFrame->raise();
+    m_pMainFrame->activateWindow();
+}
+
+void COrvexApp::ShowConcentrator(int nIndex) {
+    if (!m_pMainFrame || !m_session.Concentrators().GetAt(nIndex))
+        return;
+    ShowMainWindow();
+    // The active live window, or else the first one, or else a new one.
+    const auto fnFindLive = [this]() -> CDataChildFrame* {
+        if (auto* pActive = qobject_cast<CDataChildFrame*>(m_pMainFrame->ActiveChild()))
+            return pActive;
+        for (QMdiSubWindow* pWindow : m_pMainFrame->MdiArea()->subWindowList()) {
+            if (auto* pLive = qobject_cast<CDataChildFrame*>(pWindow))
+                return pLive;
+        }
+        return nullptr;
+    };
+    CDataChildFrame* pLive = fnFindLive();
+    if (!pLive) {
+        OnNewLiveWindow();
+        pLive = fnFindLive();
+    }
+    if (!pLive)
+        return;
+    m_pMainFrame->MdiArea()->setActiveSubWindow(pLive);
+    pLive->View()->Tabs()->setCurrentIndex(nIndex);
+}
+
 int COrvexApp::ExitInstance(int nExitCode) {
     if (m_bExited)
         return nExitCode;
     m_bExited = true;
+    // Nothing looks at the concentrators once they begin to close.
+    m_pAlerts.reset();
     if (m_pMainFrame) {
         m_pMainFrame->MdiArea()->closeAllSubWindows();
         m_pMainFrame->hide();

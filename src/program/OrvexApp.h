@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CDesktopAlerts;
 class CDocTemplate;
 class CEventLogDlg;
 class CHelpWindow;
@@ -66,6 +67,8 @@ public:
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CHelpWindow* HelpWindow() const { return m_pHelpWindow; }
     CEventLogDlg* LogViewer() const { return m_pLogViewer; }
+    // The desktop notifications and the tray icon; from the end of the start to the exit.
+    CDesktopAlerts* DesktopAlerts() const { return m_pAlerts.get(); }
 
     // The application commands.
     void OnNewLiveWindow();
@@ -76,6 +79,11 @@ public:
     void OnAppAbout();
     void OnShowPromo();
     void OnHelp();
+    // Brings the main window forward (from the tray icon).
+    void ShowMainWindow();
+    // Brings the main window forward with a live window at the tab of the concentrator at
+    // nIndex in the list (a notification clicked); opens a live window when none is open.
+    void ShowConcentrator(int nIndex);
 
 protected:
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
@@ -85,6 +93,7 @@ private:
     void LoadToolkitTranslations();
     void CreateTemplates();
     bool CreateMainFrame();
+    void StartDesktopAlerts();
     void RegisterCommands();
     void OpenGraphOrReport(const CDocTemplate& docTemplate, const char* pszTitle);
     void OnTerminationSignal();
@@ -112,4 +121,6 @@ private:
     // Children of the main frame.
     CEventLogDlg* m_pLogViewer = nullptr;
     CHelpWindow* m_pHelpWindow = nullptr;
+    // Looks at the concentrators: goes before them.
+    std::unique_ptr<CDesktopAlerts> m_pAlerts;
 };

@@ -1,17 +1,20 @@
 // Not a test: starts the desktop program on a configuration, lets it run for a few seconds
-// and draws its main window, its menu and its help window into PNG files for a person to
-// look at; with a .dat file, also report windows on it (cascaded, with the window menu and
-// the bar of an export) and the export dialog. Usage:
-// ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
+// and draws its main window, its menu, its help window, the options dialog and the tray
+// icon's menu into PNG files for a person to look at; with a .dat file, also report windows
+// on it (cascaded, with the window menu and the bar of an export) and the export dialog.
+// Usage: ui_app_snapshots ORVEXCFG.INI FOLDER [SECONDS [FILE.dat]] (run offscreen, also with
 // QT_SCALE_FACTOR=2).
 #include "SnapshotFiles.h"
 #include "app/TerminationSignals.h"
+#include "dialogs/OptionsDlg.h"
 #include "program/OrvexApp.h"
 #include "report/ExportDlg.h"
 #include "report/ReportChildFrame.h"
+#include "ui/DesktopAlerts.h"
 #include "ui/DocTemplate.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainFrame.h"
+#include "ui/TrayIcon.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -59,6 +62,15 @@ int main(int argc, char** argv) {
         frame.Menu()->hide();
         frame.OnCommand(57670);
         SaveSnapshot(*app.HelpWindow(), strFolder, "help-window");
+        COptionsDlg options(&frame);
+        options.Load(app.Core().GetGeneralSettings());
+        options.show();
+        SaveSnapshot(options, strFolder, "options-dialog");
+        options.hide();
+        QMenu* pTrayMenu = app.DesktopAlerts()->Tray()->Menu();
+        pTrayMenu->popup(QPoint(0, 0));
+        SaveSnapshot(*pTrayMenu, strFolder, "tray-menu");
+        pTrayMenu->hide();
         if (argc > 4) {
             // Three report windows as the command opens them, cascaded over the live window.
             CReportChildFrame* pReport = nullptr;

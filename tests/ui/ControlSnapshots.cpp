@@ -102,6 +102,8 @@ QString PicturesSheet(const QString& strFolder) {
     icons.emplace_back(QStringLiteral("131-0"), TabIcon(0));
     icons.emplace_back(QStringLiteral("131-1"), TabIcon(1));
     icons.emplace_back(QStringLiteral("orvex"), ProgramIcon());
+    for (int nLevel = 0; nLevel < 4; ++nLevel)
+        icons.emplace_back(QStringLiteral("tray-%1").arg(nLevel), TrayIcon(nLevel));
 
     const int nRowHeight = 200;
     QImage sheet(1000, int(icons.size()) * nRowHeight + 200, QImage::Format_RGB32);

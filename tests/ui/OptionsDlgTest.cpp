@@ -27,12 +27,17 @@ struct OptionsControls {
     QCheckBox* pHidePromo;
     QPushButton* pOk;
     QPushButton* pCancel;
+    QCheckBox* pNotify;
 };
 
 OptionsControls Controls(QWidget* pDlg) {
-    return {Control<QLineEdit>(pDlg, 1253), Control<QCheckBox>(pDlg, 1257),
-            Control<QLineEdit>(pDlg, 1258), Control<QCheckBox>(pDlg, 1131),
-            Control<QPushButton>(pDlg, 1),  Control<QPushButton>(pDlg, 2)};
+    return {Control<QLineEdit>(pDlg, 1253),
+            Control<QCheckBox>(pDlg, 1257),
+            Control<QLineEdit>(pDlg, 1258),
+            Control<QCheckBox>(pDlg, 1131),
+            Control<QPushButton>(pDlg, 1),
+            Control<QPushButton>(pDlg, 2),
+            Control<QCheckBox>(pDlg, IDC_DESKTOP_NOTIFY)};
 }
 
 std::vector<ShownMessage> PressOk(QWidget* pDlg) {
@@ -173,6 +178,9 @@ TEST_F(OptionsDlgTest, ShowsItsTexts) {
     EXPECT_EQ(dlg.objectName(), "149");
     EXPECT_EQ(controls.pRecording->text(), "Rejestracja włączona");
     EXPECT_EQ(controls.pHidePromo->text(), "Nie pokazuj informacji o programie Kamso przy starcie");
+    EXPECT_EQ(controls.pNotify->text(),
+              "Powiadomienia na pulpicie (łączność, alarmy, pamięć, zapis danych)");
+    EXPECT_TRUE(controls.pNotify->isChecked());
     EXPECT_EQ(controls.pOk->text(), "OK");
     EXPECT_TRUE(controls.pOk->isDefault());
     EXPECT_EQ(controls.pCancel->text(), "Anuluj");
@@ -195,8 +203,8 @@ TEST_F(OptionsDlgTest, ShowsItsTexts) {
          {static_cast<QWidget*>(controls.pPath),
           static_cast<QWidget*>(Control<QPushButton>(&dlg, IDC_BROWSE_DATA_PATH)),
           static_cast<QWidget*>(controls.pRecording), static_cast<QWidget*>(controls.pPeriod),
-          static_cast<QWidget*>(controls.pHidePromo), static_cast<QWidget*>(controls.pOk),
-          static_cast<QWidget*>(controls.pCancel)}) {
+          static_cast<QWidget*>(controls.pHidePromo), static_cast<QWidget*>(controls.pNotify),
+          static_cast<QWidget*>(controls.pOk), static_cast<QWidget*>(controls.pCancel)}) {
         QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pControl);
         ASSERT_NE(pAccessible, nullptr);
         EXPECT_FALSE(pAccessible->text(QAccessible::Name).isEmpty())
@@ -324,11 +332,13 @@ TEST_F(OptionsCommandTest, TakesTheValuesAtOnceSetsTheKeysAndMakesTheFolder) {
         EXPECT_TRUE(controls.pRecording->isChecked());
         EXPECT_EQ(controls.pPeriod->text(), "120");
         EXPECT_FALSE(controls.pHidePromo->isChecked());
+        EXPECT_TRUE(controls.pNotify->isChecked());
         EXPECT_TRUE(controls.pCancel->isEnabled());
         Type(controls.pPath, QString::fromStdString(strNewFolder));
         Type(controls.pPeriod, "30");
         Toggle(controls.pRecording);
         Toggle(controls.pHidePromo);
+        Toggle(controls.pNotify);
         Press(controls.pOk);
     });
     bool bOk = false;
@@ -341,10 +351,23 @@ TEST_F(OptionsCommandTest, TakesTheValuesAtOnceSetsTheKeysAndMakesTheFolder) {
     EXPECT_FALSE(m_core.m_bPcLogging);
     EXPECT_EQ(m_core.m_nLogPeriod, 30);
     EXPECT_TRUE(m_core.m_bHidePromo);
+    EXPECT_FALSE(m_core.m_bNotify);
     EXPECT_TRUE(std::filesystem::is_directory(strNewFolder));
     EXPECT_EQ(SavedLines(m_core.m_config),
               (std::vector<std::string>{"[GLOBAL]", "Path=" + strNewFolder, "Log=0", "Kamso=1",
-                                        "LogPeriod=30"}));
+                                        "LogPeriod=30", "Notify=0"}));
+
+    // Read back, the key switches them off; and on again.
+    EXPECT_FALSE(ReadGeneralSettings(m_core.m_config).bNotify);
+    driver.On<COptionsDlg>([&](COptionsDlg* pDlg) {
+        EXPECT_FALSE(Controls(pDlg).pNotify->isChecked());
+        Toggle(Controls(pDlg).pNotify);
+        Press(Controls(pDlg).pOk);
+    });
+    driver.Run([&] { RunOptionsCommand(m_core, nullptr); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_TRUE(m_core.m_bNotify);
+    EXPECT_EQ(m_core.m_config.GetString("GLOBAL", "Notify", ""), "1");
 }
 
 TEST_F(OptionsCommandTest, ChangingOnlyThePromotionBoxStoresItAndShowsNothing) {
@@ -439,9 +462,24 @@ TEST_F(FirstOptionsTest, ProposesTheFolderInTheHomeFolderAndCannotBeCancelled) {
     EXPECT_FALSE(m_core.m_bPcLogging);
     EXPECT_EQ(m_core.m_nLogPeriod, 60);
     EXPECT_FALSE(m_core.m_bHidePromo);
+    EXPECT_TRUE(m_core.m_bNotify);
+    // Notifications on, as a file without the key has them: the key is not written.
     EXPECT_EQ(SavedLines(m_core.m_config),
               (std::vector<std::string>{"[GLOBAL]", "Path=" + strProposal, "Log=0", "Kamso=0",
                                         "LogPeriod=60"}));
+}
+
+TEST_F(FirstOptionsTest, NotificationsSwitchedOffAreWritten) {
+    CModalDriver driver;
+    driver.On<COptionsDlg>([&](COptionsDlg* pDlg) {
+        EXPECT_TRUE(Controls(pDlg).pNotify->isChecked());
+        Toggle(Controls(pDlg).pNotify);
+        Press(Controls(pDlg).pOk);
+    });
+    driver.Run([&] { RunFirstOptions(m_core, nullptr); });
+    EXPECT_TRUE(driver.AllStepsRan());
+    EXPECT_FALSE(m_core.m_bNotify);
+    EXPECT_EQ(m_core.m_config.GetString("GLOBAL", "Notify", ""), "0");
 }
 
 TEST_F(FirstOptionsTest, TakesNothingWhenTheDialogEndsWithoutOk) {

@@ -46,6 +46,8 @@ TEST(Pictures, IconsDrawAtToolbarSizes) {
     icons.push_back(TabIcon(0));
     icons.push_back(TabIcon(1));
     icons.push_back(ProgramIcon());
+    for (int nLevel = 0; nLevel < 4; ++nLevel)
+        icons.push_back(TrayIcon(nLevel));
     for (const QIcon& icon : icons) {
         ASSERT_FALSE(icon.isNull());
         for (int nSize : {16, 32}) {
@@ -56,6 +58,16 @@ TEST(Pictures, IconsDrawAtToolbarSizes) {
     }
     EXPECT_TRUE(ToolbarIcon(57608).isNull());
     EXPECT_TRUE(TabIcon(2).isNull());
+}
+
+TEST(Pictures, TrayIconsColourTheState) {
+    // All well, a warning, no communication, an alarm: the disc beside its sign.
+    const QColor colours[] = {QColor(0x1f, 0x9a, 0x2e), QColor(0xf2, 0xb4, 0x00),
+                              QColor(0x6e, 0x73, 0x78), QColor(0xd8, 0x00, 0x00)};
+    for (int nLevel = 0; nLevel < 4; ++nLevel) {
+        const QImage image = TrayIcon(nLevel).pixmap(64, 64).toImage();
+        EXPECT_EQ(image.pixelColor(10, 32), colours[nLevel]) << nLevel;
+    }
 }
 
 TEST(Pictures, LogWarningIsRedOnLightGreyAtEveryScale) {

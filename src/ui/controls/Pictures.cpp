@@ -15,6 +15,10 @@ QString TabPicturePath(int nImage) {
     return QStringLiteral(":/res/bitmaps/131-%1.svg").arg(nImage);
 }
 
+QString TrayPicturePath(int nLevel) {
+    return QStringLiteral(":/res/icons/tray-%1.svg").arg(nLevel);
+}
+
 namespace {
 
 QIcon IconOf(const QString& strPath) {
@@ -47,4 +51,8 @@ QPixmap LogWarningPicture(qreal dDevicePixelRatio) {
 
 QIcon ProgramIcon() {
     return IconOf(PROGRAM_ICON_PATH);
+}
+
+QIcon TrayIcon(int nLevel) {
+    return IconOf(TrayPicturePath(nLevel));
 }

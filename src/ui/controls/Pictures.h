@@ -30,3 +30,8 @@ QIcon TabIcon(int nImage);
 QPixmap LogWarningPicture(qreal dDevicePixelRatio);
 // The program's icon: a concentrator with a probe.
 QIcon ProgramIcon();
+// The tray icon for each state of the installation, as AlertLevel numbers them: 0 all well (a
+// green disc with a tick), 1 a warning (amber, "!"), 2 no communication (grey, a cross),
+// 3 an alarm (red, "!").
+QString TrayPicturePath(int nLevel);
+QIcon TrayIcon(int nLevel);
