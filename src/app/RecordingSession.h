@@ -7,8 +7,8 @@
 // Threads: the thread that runs start-up and exit (the user-interface thread).
 
 #include "app/ConcentratorList.h"
-#include "app/PortPlan.h"
 #include "app/ObserverFanOut.h"
+#include "app/PortPlan.h"
 #include "mqtt/MqttSettings.h"
 #include "mqtt/MqttSink.h"
 
