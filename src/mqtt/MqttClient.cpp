@@ -17,9 +17,10 @@
 
 namespace {
 
-constexpr char MSG_HOST_NOT_FOUND[] = "Publikowanie MQTT do %s: nie znaleziono serwera o tej nazwie";
-constexpr char MSG_REFUSED[] =
-    "Publikowanie MQTT do %s: serwer odmawia połączenia (nie działa albo nasłuchuje na innym porcie)";
+constexpr char MSG_HOST_NOT_FOUND[] =
+    "Publikowanie MQTT do %s: nie znaleziono serwera o tej nazwie";
+constexpr char MSG_REFUSED[] = "Publikowanie MQTT do %s: serwer odmawia połączenia (nie działa "
+                               "albo nasłuchuje na innym porcie)";
 constexpr char MSG_NO_ANSWER[] = "Publikowanie MQTT do %s: serwer nie odpowiada (%s)";
 constexpr char MSG_LOGIN[] = "Publikowanie MQTT do %s: serwer nie przyjął logowania (zła nazwa "
                              "użytkownika lub hasło albo brak uprawnień)";
@@ -31,7 +32,8 @@ constexpr char MSG_TLS[] = "Publikowanie MQTT do %s: nieudane połączenie szyfr
 constexpr char MSG_CLOSED[] = "Publikowanie MQTT do %s: serwer przerwał połączenie (%s)";
 constexpr char MSG_BACK[] = "Publikowanie MQTT do %s działa ponownie";
 constexpr char MSG_NO_HOST[] = "Publikowanie MQTT: nie podano nazwy serwera";
-constexpr char MSG_CA_FILE[] = "Publikowanie MQTT: nie można odczytać pliku urzędu certyfikacji %s: %s";
+constexpr char MSG_CA_FILE[] =
+    "Publikowanie MQTT: nie można odczytać pliku urzędu certyfikacji %s: %s";
 constexpr char MSG_CERT_FILE[] =
     "Publikowanie MQTT: nie można odczytać pliku certyfikatu klienta %s: %s";
 constexpr char MSG_KEY_FILE[] = "Publikowanie MQTT: nie można odczytać pliku klucza klienta %s: %s";
@@ -40,15 +42,18 @@ constexpr char MSG_CERT_WITHOUT_KEY[] =
 constexpr char MSG_PASSWORD_FILE[] = "Publikowanie MQTT: nie można odczytać pliku hasła %s: %s";
 constexpr char MSG_PASSWORD_OPEN[] =
     "Publikowanie MQTT: plik hasła %s mogą czytać inni użytkownicy (zalecane: chmod 600)";
-constexpr char MSG_OUTBOX_OPEN[] = "Publikowanie MQTT: nie można otworzyć kolejki wiadomości %s: %s";
-constexpr char MSG_OUTBOX_WRITE[] = "Publikowanie MQTT: nie można zapisać kolejki wiadomości %s: %s";
+constexpr char MSG_OUTBOX_OPEN[] =
+    "Publikowanie MQTT: nie można otworzyć kolejki wiadomości %s: %s";
+constexpr char MSG_OUTBOX_WRITE[] =
+    "Publikowanie MQTT: nie można zapisać kolejki wiadomości %s: %s";
 constexpr char MSG_OUTBOX_DAMAGED[] =
     "Publikowanie MQTT: kolejka wiadomości %s była uszkodzona, uszkodzone wiadomości pominięto";
 constexpr char MSG_OUTBOX_FULL[] = "Publikowanie MQTT: kolejka wiadomości jest pełna (%s), "
                                    "najstarsze wiadomości są usuwane";
 constexpr char MSG_OUTBOX_DROPPED[] =
     "Publikowanie MQTT: z pełnej kolejki usunięto najstarsze wiadomości: %s";
-constexpr char MSG_TOPIC_REFUSED[] = "Publikowanie MQTT: wiadomości na temat %s nie można wysłać (%s)";
+constexpr char MSG_TOPIC_REFUSED[] =
+    "Publikowanie MQTT: wiadomości na temat %s nie można wysłać (%s)";
 
 constexpr std::string_view TEXT_ONLINE = "online";
 constexpr std::string_view TEXT_OFFLINE = "offline";
@@ -220,6 +225,8 @@ bool CMqttClient::Start(const MqttSettings& settings, const std::string& strOutb
     {
         std::lock_guard lock(m_mutex);
         m_bStopping = false;
+        // The outbox found may hold messages: the thread says when they are out.
+        m_bDelivered = false;
     }
     m_nDropped = 0;
     m_thread = std::thread([this, pSession = std::move(pSession)]() mutable {
@@ -288,7 +295,8 @@ void CMqttClient::CSession::Run() {
             until = std::min(until, m_nextAttempt);
         else if (!m_bConnected)
             until = std::min(until, m_attemptDeadline);
-        Pump(std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration{})));
+        Pump(
+            std::chrono::ceil<std::chrono::milliseconds>(std::max(until - now, Clock::duration{})));
         if (Clock::now() >= nextFlush) {
             m_outbox.Flush();
             nextFlush = Clock::now() + FLUSH_PERIOD;
@@ -335,6 +343,8 @@ void CMqttClient::CSession::BeginAttempt() {
     mosquitto_publish_callback_set(m_pMosq, OnPublish);
     mosquitto_log_callback_set(m_pMosq, OnLog);
     mosquitto_int_option(m_pMosq, MOSQ_OPT_TCP_NODELAY, 1);
+    // The library's own window (20 by default) would hold back what SendWindow hands it.
+    mosquitto_int_option(m_pMosq, MOSQ_OPT_SEND_MAXIMUM, MQTT_MAX_INFLIGHT);
     mosquitto_will_set(m_pMosq, m_strStatusTopic.c_str(), static_cast<int>(TEXT_OFFLINE.size()),
                        TEXT_OFFLINE.data(), 1, true);
     if (m_settings.bTls && !ConfigureTls())
@@ -355,9 +365,9 @@ bool CMqttClient::CSession::ConfigureTls() {
     const std::string& strCa = m_settings.strCaFile;
     const std::string& strCert = m_settings.strCertFile;
     const std::string& strKey = m_settings.strKeyFile;
-    for (auto [pstrPath, pszMessage] : {std::pair{&strCa, MSG_CA_FILE},
-                                        std::pair{&strCert, MSG_CERT_FILE},
-                                        std::pair{&strKey, MSG_KEY_FILE}}) {
+    for (auto [pstrPath, pszMessage] :
+         {std::pair{&strCa, MSG_CA_FILE}, std::pair{&strCert, MSG_CERT_FILE},
+          std::pair{&strKey, MSG_KEY_FILE}}) {
         if (!pstrPath->empty() && access(pstrPath->c_str(), R_OK) != 0) {
             Failed(Text(pszMessage, *pstrPath, ErrorText(errno)));
             return false;
@@ -434,6 +444,10 @@ bool CMqttClient::CSession::ConfigureLogin() {
 
 // Hands the library the next messages of the outbox, as many as may be on their way.
 void CMqttClient::CSession::SendWindow() {
+    // Refilled once half of it has come back, so that a long outbox goes out in bursts
+    // rather than one message per acknowledgement, each with its own wake-up.
+    if (m_inflight.size() > MQTT_MAX_INFLIGHT / 2)
+        return;
     MqttMessage message;
     std::uint64_t nTicket = 0;
     while (m_pMosq && m_bConnected && m_inflight.size() < MQTT_MAX_INFLIGHT &&
@@ -592,21 +606,19 @@ void CMqttClient::CSession::Shutdown() {
         if (m_bConnected) {
             m_bOfflineAcknowledged = false;
             mosquitto_publish(m_pMosq, &m_nOfflineMid, m_strStatusTopic.c_str(),
-                              static_cast<int>(TEXT_OFFLINE.size()), TEXT_OFFLINE.data(), 1,
-                              true);
+                              static_cast<int>(TEXT_OFFLINE.size()), TEXT_OFFLINE.data(), 1, true);
             PumpUntil([this] { return m_bOfflineAcknowledged; }, Clock::now() + STOP_GRACE);
         }
         if (m_bConnected) {
             mosquitto_disconnect(m_pMosq);
-            PumpUntil([this] { return !mosquitto_want_write(m_pMosq); },
-                      Clock::now() + STOP_GRACE);
+            PumpUntil([this] { return !mosquitto_want_write(m_pMosq); }, Clock::now() + STOP_GRACE);
         }
     }
     EndHandle();
     CheckOutbox();
     if (m_bDropping)
-        Note(Text(MSG_OUTBOX_DROPPED,
-                  std::to_string(m_outbox.DroppedCount() - m_nDroppedReported)));
+        Note(
+            Text(MSG_OUTBOX_DROPPED, std::to_string(m_outbox.DroppedCount() - m_nDroppedReported)));
     m_outbox.Close();
     UpdateDelivered();
 }
@@ -624,8 +636,8 @@ void CMqttClient::CSession::CheckOutbox() {
         Warn(Text(MSG_OUTBOX_FULL, SizeText(m_settings.nOutboxLimit)));
     } else if (m_bDropping && m_outbox.IsEmpty()) {
         m_bDropping = false;
-        Note(Text(MSG_OUTBOX_DROPPED,
-                  std::to_string(m_outbox.DroppedCount() - m_nDroppedReported)));
+        Note(
+            Text(MSG_OUTBOX_DROPPED, std::to_string(m_outbox.DroppedCount() - m_nDroppedReported)));
         m_nDroppedReported = m_outbox.DroppedCount();
     }
 }

@@ -50,7 +50,7 @@ inline constexpr std::chrono::milliseconds MQTT_PAUSE_LIMIT{60000};
 inline constexpr std::chrono::milliseconds MQTT_CONNECT_TIMEOUT{30000};
 inline constexpr int MQTT_KEEPALIVE_SECONDS = 30;
 // Messages sent and not yet acknowledged, at most.
-inline constexpr int MQTT_MAX_INFLIGHT = 100;
+inline constexpr int MQTT_MAX_INFLIGHT = 1000;
 // Messages handed over and not yet in the outbox, at most; beyond it the oldest are dropped
 // (only when the client's thread cannot keep up, or is not running).
 inline constexpr std::size_t MQTT_HANDOVER_LIMIT = 100000;

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr std::uint64_t HEADER_SIZE = 8;       // body length, checksum
-constexpr std::uint64_t BODY_FIXED_SIZE = 3;   // flags, topic length
+constexpr std::uint64_t HEADER_SIZE = 8;     // body length, checksum
+constexpr std::uint64_t BODY_FIXED_SIZE = 3; // flags, topic length
 constexpr std::uint8_t FLAG_RETAIN = 0x01;
 constexpr std::size_t READ_CHUNK = 256 * 1024; // bytes read from a segment at once
 constexpr std::size_t WRITE_CHUNK = 1024 * 1024;
-constexpr std::size_t POSITION_SIZE = 20;      // segment, offset, checksum
+constexpr std::size_t POSITION_SIZE = 20; // segment, offset, checksum
 
 constexpr std::array<std::uint32_t, 256> CrcTable() {
     std::array<std::uint32_t, 256> table{};
@@ -58,7 +58,9 @@ bool ParseSegmentName(const std::string& strName, std::uint64_t& nIndex) {
     nIndex = 0;
     for (int i = 0; i < 16; ++i) {
         const char c = strName[i];
-        const int nDigit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int nDigit = c >= '0' && c <= '9'   ? c - '0'
+                           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                  : -1;
         if (nDigit < 0)
             return false;
         nIndex = (nIndex << 4) | static_cast<std::uint64_t>(nDigit);

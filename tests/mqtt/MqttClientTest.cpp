@@ -1,9 +1,10 @@
 // The client against a real mosquitto broker started by the tests on 127.0.0.1.
 
+#include "mqtt/MqttClient.h"
+
 #include "MosquittoBroker.h"
 #include "MqttTesting.h"
 #include "TestFiles.h"
-#include "mqtt/MqttClient.h"
 #include "mqtt/MqttOutbox.h"
 
 #include <gmock/gmock.h>
@@ -126,7 +127,8 @@ TEST_F(MqttClientTest, DeliversOnceInOrderAndTellsItsAvailability) {
     client.Stop();
     EXPECT_FALSE(client.IsConnected());
     ASSERT_TRUE(subscriber.WaitForCount(STATUS_TOPIC, 2));
-    EXPECT_EQ(Payloads(subscriber.On(STATUS_TOPIC)), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_EQ(Payloads(subscriber.On(STATUS_TOPIC)),
+              (std::vector<std::string>{"online", "offline"}));
     CTestSubscriber late(m_pBroker->Port(), STATUS_TOPIC);
     ASSERT_TRUE(late.WaitForCount(STATUS_TOPIC, 1));
     EXPECT_EQ(late.On(STATUS_TOPIC).front().strPayload, "offline");
@@ -165,6 +167,9 @@ TEST_F(MqttClientTest, BrokerAwayAndBackLosesAndRepeatsNothing) {
     for (int i = 0; i < 100; ++i)
         client.Publish(Numbered(i));
     ASSERT_TRUE(client.WaitUntilDelivered(std::chrono::seconds(30)));
+    // QoS 1 towards the subscriber too: what it has not acknowledged the broker sends again.
+    ASSERT_TRUE(subscriber.WaitForCount(DATA_TOPIC, 100));
+    ASSERT_TRUE(subscriber.Sync());
 
     m_pBroker->Stop();
     for (int i = 100; i < 200; ++i)

@@ -1,5 +1,6 @@
-#include "TestFiles.h"
 #include "mqtt/MqttOutbox.h"
+
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

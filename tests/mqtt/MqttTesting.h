@@ -9,6 +9,7 @@
 #include <functional>
 #include <mosquitto.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ public:
         mosquitto_connect_with_flags_callback_set(m_pMosq, OnConnect);
         mosquitto_subscribe_callback_set(m_pMosq, OnSubscribe);
         mosquitto_message_callback_set(m_pMosq, OnMessage);
+        mosquitto_publish_callback_set(m_pMosq, OnPublish);
         mosquitto_reconnect_delay_set(m_pMosq, 1, 1, false);
         mosquitto_connect(m_pMosq, "127.0.0.1", nPort, 30);
         mosquitto_loop_start(m_pMosq);
@@ -50,6 +52,16 @@ public:
                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, timeout, [&] { return fnDone(m_messages); });
+    }
+    // Returns once the broker has taken the acknowledgements of everything received so far
+    // (it handles one connection's packets in order, and acknowledges a message published
+    // after them): a broker stopped then resends nothing from before.
+    bool Sync(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        int nMid = 0;
+        if (mosquitto_publish(m_pMosq, &nMid, "orvex-test/sync", 0, nullptr, 1, false) != 0)
+            return false;
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, timeout, [&] { return m_acknowledged.contains(nMid); });
     }
     std::vector<ReceivedMessage> On(std::string_view topic) {
         std::lock_guard lock(m_mutex);
@@ -87,6 +99,12 @@ private:
         p->m_bSubscribed = true;
         p->m_cv.notify_all();
     }
+    static void OnPublish(mosquitto*, void* pObj, int nMid) {
+        auto* p = static_cast<CTestSubscriber*>(pObj);
+        std::lock_guard lock(p->m_mutex);
+        p->m_acknowledged.insert(nMid);
+        p->m_cv.notify_all();
+    }
     static void OnMessage(mosquitto*, void* pObj, const mosquitto_message* pMessage) {
         auto* p = static_cast<CTestSubscriber*>(pObj);
         std::lock_guard lock(p->m_mutex);
@@ -103,6 +121,7 @@ private:
     std::condition_variable m_cv;
     bool m_bSubscribed = false;
     std::vector<ReceivedMessage> m_messages;
+    std::set<int> m_acknowledged;
 };
 
 // What the client under test reported.

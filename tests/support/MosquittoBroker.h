@@ -40,7 +40,8 @@ inline bool RunTool(std::vector<std::string> args, const std::string& strLog = "
 
 // The mosquitto program, or the empty text when it is not installed.
 inline std::string MosquittoProgram() {
-    for (const char* psz : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto", "/usr/local/sbin/mosquitto"})
+    for (const char* psz :
+         {"/usr/sbin/mosquitto", "/usr/bin/mosquitto", "/usr/local/sbin/mosquitto"})
         if (access(psz, X_OK) == 0)
             return psz;
     return {};
@@ -96,17 +97,17 @@ inline bool MakeTestCertificates(const std::string& strFolder, TestCertificates&
                        strLog);
     };
     std::ofstream(d + "server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
-    const bool bMade =
-        newKey("ca.key") && selfSigned("ca.key", "ca.crt", "Orvex test CA") &&
-        newKey("other-ca.key") && selfSigned("other-ca.key", "other-ca.crt", "Other test CA") &&
-        newKey("server.key") &&
-        RunTool({"openssl", "req", "-new", "-key", d + "server.key", "-out", d + "server.csr",
-                 "-subj", "/CN=localhost"},
-                strLog) &&
-        RunTool({"openssl", "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.crt", "-CAkey",
-                 d + "ca.key", "-CAcreateserial", "-out", d + "server.crt", "-days", "2",
-                 "-extfile", d + "server.ext"},
-                strLog);
+    const bool bMade = newKey("ca.key") && selfSigned("ca.key", "ca.crt", "Orvex test CA") &&
+                       newKey("other-ca.key") &&
+                       selfSigned("other-ca.key", "other-ca.crt", "Other test CA") &&
+                       newKey("server.key") &&
+                       RunTool({"openssl", "req", "-new", "-key", d + "server.key", "-out",
+                                d + "server.csr", "-subj", "/CN=localhost"},
+                               strLog) &&
+                       RunTool({"openssl", "x509", "-req", "-in", d + "server.csr", "-CA",
+                                d + "ca.crt", "-CAkey", d + "ca.key", "-CAcreateserial", "-out",
+                                d + "server.crt", "-days", "2", "-extfile", d + "server.ext"},
+                               strLog);
     certificates = {d + "ca.crt", d + "server.crt", d + "server.key", d + "other-ca.crt"};
     return bMade;
 }
@@ -178,7 +179,6 @@ private:
         conf << "per_listener_settings true\n"
              << "persistence true\n"
              << "persistence_location " << m_strFolder << "/\n"
-             << "log_type all\n"
              << "listener " << m_nPort << " 127.0.0.1\n"
              << "allow_anonymous true\n";
         if (!m_strPasswordFile.empty())
