@@ -67,6 +67,7 @@ void BM_OutboxDrain(benchmark::State& state) {
         CMqttClient client;
         state.ResumeTiming();
 
+        const double dBrokerBefore = broker.CpuSeconds();
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const auto start = std::chrono::steady_clock::now();
@@ -80,10 +81,14 @@ void BM_OutboxDrain(benchmark::State& state) {
         }
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
+        const double dBrokerAfter = broker.CpuSeconds();
         state.counters["messages_per_second"] = MESSAGE_COUNT / seconds.count();
-        // The client's own processor time per message (the broker's is not counted).
+        // The client's own processor time per message.
         state.counters["client_cpu_us_per_message"] =
             (CpuSeconds(after) - CpuSeconds(before)) * 1e6 / MESSAGE_COUNT;
+        // The broker's: on a machine with a core for each, the slower of the two sets the pace.
+        state.counters["broker_cpu_us_per_message"] =
+            (dBrokerAfter - dBrokerBefore) * 1e6 / MESSAGE_COUNT;
 
         state.PauseTiming();
         client.Stop();

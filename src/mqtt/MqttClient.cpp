@@ -44,6 +44,8 @@ constexpr char MSG_PASSWORD_OPEN[] =
     "Publikowanie MQTT: plik hasła %s mogą czytać inni użytkownicy (zalecane: chmod 600)";
 constexpr char MSG_OUTBOX_OPEN[] =
     "Publikowanie MQTT: nie można otworzyć kolejki wiadomości %s: %s";
+constexpr char MSG_OUTBOX_BUSY[] =
+    "Publikowanie MQTT: kolejki wiadomości %s używa już inny działający program";
 constexpr char MSG_OUTBOX_WRITE[] =
     "Publikowanie MQTT: nie można zapisać kolejki wiadomości %s: %s";
 constexpr char MSG_OUTBOX_DAMAGED[] =
@@ -101,7 +103,9 @@ public:
         m_strOutbox = strFolder;
         if (m_outbox.Open(strFolder, m_settings.nOutboxLimit))
             return true;
-        Warn(Text(MSG_OUTBOX_OPEN, strFolder, ErrorText(m_outbox.GetLastError())));
+        const int nError = m_outbox.GetLastError();
+        Warn(nError == EWOULDBLOCK ? Text(MSG_OUTBOX_BUSY, strFolder)
+                                   : Text(MSG_OUTBOX_OPEN, strFolder, ErrorText(nError)));
         return false;
     }
 

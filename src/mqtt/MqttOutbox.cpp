@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,14 @@ bool CMqttOutbox::Open(const std::string& strFolder, std::uint64_t nLimit) {
     m_fdPosition = open(strPosition.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fdPosition < 0) {
         m_nError = errno;
+        return false;
+    }
+    // Two programs appending to and sending from one outbox would send each other's messages
+    // twice and cut each other's records: the second is refused.
+    if (flock(m_fdPosition, LOCK_EX | LOCK_NB) != 0) {
+        m_nError = errno;
+        close(m_fdPosition);
+        m_fdPosition = -1;
         return false;
     }
     // A position that does not read back whole and checked starts from the oldest segment:

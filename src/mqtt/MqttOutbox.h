@@ -42,7 +42,7 @@ public:
 
     // Opens the outbox in strFolder (created when missing) with a size limit in bytes. A
     // record cut short at the end (a crash during an append) is taken off. False on failure,
-    // with the errno value in GetLastError.
+    // with the errno value in GetLastError (EWOULDBLOCK: another outbox has it open).
     bool Open(const std::string& strFolder, std::uint64_t nLimit);
     // Saves the position and closes the files. Messages not acknowledged stay for next time.
     void Close();

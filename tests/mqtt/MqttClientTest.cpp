@@ -388,8 +388,13 @@ TEST_F(MqttClientTest, AnOutboxThatCannotBeOpenedIsReported) {
     WriteBytes(m_folder / "file", "x");
     CMqttClient client;
     EXPECT_FALSE(client.Start(Settings(), m_folder / "file/outbox", m_reports.Reporting()));
-    ASSERT_EQ(m_reports.Warnings().size(), 1u);
-    EXPECT_THAT(m_reports.Warnings()[0], HasSubstr("nie można otworzyć kolejki wiadomości"));
+    CMqttClient first;
+    ASSERT_TRUE(first.Start(Settings(), Outbox(), {}));
+    CMqttClient second;
+    EXPECT_FALSE(second.Start(Settings(), Outbox(), m_reports.Reporting()));
+    EXPECT_THAT(m_reports.Warnings(),
+                ::testing::ElementsAre(HasSubstr("nie można otworzyć kolejki wiadomości"),
+                                       HasSubstr("używa już inny działający program")));
 }
 
 } // namespace

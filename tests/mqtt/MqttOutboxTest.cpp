@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -180,6 +181,16 @@ TEST_F(MqttOutboxTest, PassesOverADamagedSegment) {
     EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.begin() + 1000), Range(0, 1000));
     EXPECT_EQ(numbers.back(), 2509);
     EXPECT_TRUE(outbox.IsEmpty());
+}
+
+TEST_F(MqttOutboxTest, ServesOneProgramAtATime) {
+    CMqttOutbox first;
+    ASSERT_TRUE(first.Open(Folder(), 1ull << 20));
+    CMqttOutbox second;
+    EXPECT_FALSE(second.Open(Folder(), 1ull << 20));
+    EXPECT_EQ(second.GetLastError(), EWOULDBLOCK);
+    first.Close();
+    EXPECT_TRUE(second.Open(Folder(), 1ull << 20));
 }
 
 TEST_F(MqttOutboxTest, RefusesAFolderThatCannotBeMade) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -125,6 +126,22 @@ public:
     int LoginPort() const { return m_nLoginPort; }
     int TlsPort() const { return m_nTlsPort; }
     std::string LogFile() const { return m_strFolder + "/mosquitto.log"; }
+    // Processor time the running broker has used, in seconds; -1 when it is not running.
+    double CpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string strStat;
+        if (m_pid <= 0 || !std::getline(stat, strStat))
+            return -1;
+        // Fields after the command name (which may hold spaces) in parentheses: utime is the
+        // 12th, stime the 13th, in clock ticks.
+        std::istringstream fields(strStat.substr(strStat.rfind(')') + 2));
+        std::string strField;
+        double dTicks = 0;
+        for (int i = 1; i <= 13 && fields >> strField; ++i)
+            if (i >= 12)
+                dTicks += std::stod(strField);
+        return dTicks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
     // The login listener takes this user with this password (made with mosquitto_passwd).
     bool EnableLogin(const std::string& strUser, const std::string& strPassword) {
