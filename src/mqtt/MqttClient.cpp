@@ -29,6 +29,10 @@ constexpr char MSG_CERTIFICATE[] =
     "Publikowanie MQTT do %s: certyfikat serwera nie przechodzi weryfikacji (nieznany urząd "
     "certyfikacji, inna nazwa serwera albo certyfikat nieważny)";
 constexpr char MSG_TLS[] = "Publikowanie MQTT do %s: nieudane połączenie szyfrowane (%s)";
+constexpr char MSG_TLS_NO_CLIENT_CERT[] =
+    "serwer przerwał połączenie; może wymaga certyfikatu klienta";
+constexpr char MSG_TLS_CLIENT_CERT_REFUSED[] =
+    "serwer przerwał połączenie; może nie przyjął certyfikatu klienta";
 constexpr char MSG_CLOSED[] = "Publikowanie MQTT do %s: serwer przerwał połączenie (%s)";
 constexpr char MSG_BACK[] = "Publikowanie MQTT do %s działa ponownie";
 constexpr char MSG_NO_HOST[] = "Publikowanie MQTT: nie podano nazwy serwera";
@@ -565,6 +569,12 @@ void CMqttClient::CSession::Ended(int nRc, int nError) {
     if (nRc == MOSQ_ERR_TLS || nRc == MOSQ_ERR_TLS_HANDSHAKE || !m_strTlsError.empty())
         return Failed(Text(MSG_TLS, m_strServer,
                            m_strTlsError.empty() ? mosquitto_strerror(nRc) : m_strTlsError));
+    // A server that ends the encrypted session before accepting the login gives no reason;
+    // the usual one is the client certificate.
+    if (m_settings.bTls && (nError == EPROTO || nRc == MOSQ_ERR_CONN_LOST))
+        return Failed(Text(MSG_TLS, m_strServer,
+                           m_settings.strCertFile.empty() ? MSG_TLS_NO_CLIENT_CERT
+                                                          : MSG_TLS_CLIENT_CERT_REFUSED));
     if (nRc == MOSQ_ERR_ERRNO && nError != 0)
         return Failed(Text(MSG_CLOSED, m_strServer, ErrorText(nError)));
     Failed(Text(MSG_CLOSED, m_strServer, mosquitto_strerror(nRc)));

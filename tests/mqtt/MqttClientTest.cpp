@@ -302,6 +302,21 @@ TEST_F(MqttClientTest, ProblemsAreReportedWithTheirCause) {
              s.strCaFile = d + "/none.crt";
          },
          "nie można odczytać pliku urzędu certyfikacji"},
+        {"client certificate required, none given",
+         [&](MqttSettings& s, CMosquittoBroker& b, const std::string& d) {
+             tls(s, b, d);
+             s.nPort = b.ClientCertPort();
+         },
+         "nieudane połączenie szyfrowane (serwer przerwał połączenie; może wymaga certyfikatu "
+         "klienta)"},
+        {"client key missing",
+         [&](MqttSettings& s, CMosquittoBroker& b, const std::string& d) {
+             tls(s, b, d);
+             s.nPort = b.ClientCertPort();
+             s.strCertFile = s_certificates.strClientCert;
+             s.strKeyFile = d + "/none.key";
+         },
+         "nie można odczytać pliku klucza klienta"},
         {"plain connection to the TLS port",
          [](MqttSettings& s, CMosquittoBroker& b, const std::string&) { s.nPort = b.TlsPort(); },
          "serwer przerwał połączenie"},
@@ -342,6 +357,15 @@ TEST_F(MqttClientTest, ConnectsOverTlsAndWithALogin) {
              s.strCaFile = s_certificates.strCaFile;
          },
          ""},
+        {"TLS with a client certificate",
+         [](MqttSettings& s, CMosquittoBroker& b, const std::string&) {
+             s.nPort = b.ClientCertPort();
+             s.bTls = true;
+             s.strCaFile = s_certificates.strCaFile;
+             s.strCertFile = s_certificates.strClientCert;
+             s.strKeyFile = s_certificates.strClientKey;
+         },
+         ""},
         {"login",
          [](MqttSettings& s, CMosquittoBroker& b, const std::string& d) {
              s.nPort = b.LoginPort();
@@ -380,8 +404,8 @@ TEST_F(MqttClientTest, ConnectsOverTlsAndWithALogin) {
             EXPECT_THAT(warnings[0], HasSubstr(c.pszReport));
         }
     }
-    ASSERT_TRUE(subscriber.WaitForCount(DATA_TOPIC, 4));
-    EXPECT_EQ(Payloads(subscriber.On(DATA_TOPIC)), NumberedPayloads(0, 4));
+    ASSERT_TRUE(subscriber.WaitForCount(DATA_TOPIC, std::size(cases)));
+    EXPECT_EQ(Payloads(subscriber.On(DATA_TOPIC)), NumberedPayloads(0, std::size(cases)));
 }
 
 TEST_F(MqttClientTest, AnOutboxThatCannotBeOpenedIsReported) {

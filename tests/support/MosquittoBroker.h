@@ -1,9 +1,9 @@
 #pragma once
 // A real mosquitto broker for tests and benchmarks, in a folder of the caller's: started on
 // 127.0.0.1 on free ports with a configuration written there, stopped, and started again on
-// the same ports with its saved state (persistent sessions survive). Three listeners: plain
+// the same ports with its saved state (persistent sessions survive). Four listeners: plain
 // and open to anyone; plain with a password file (EnableLogin); TLS with a certificate made
-// at test time by openssl (EnableTls).
+// at test time by openssl, and TLS that also requires a client certificate (EnableTls).
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -74,12 +74,14 @@ inline bool AcceptsConnections(int nPort) {
     return bAccepted;
 }
 
-// A certificate authority, a server certificate it signed for 127.0.0.1 and localhost, and
-// a second authority that signed nothing the server shows.
+// A certificate authority, a server certificate it signed for 127.0.0.1 and localhost, a
+// client certificate it signed, and a second authority that signed nothing the server shows.
 struct TestCertificates {
     std::string strCaFile;
     std::string strServerCert;
     std::string strServerKey;
+    std::string strClientCert;
+    std::string strClientKey;
     std::string strOtherCaFile;
 };
 
@@ -97,19 +99,40 @@ inline bool MakeTestCertificates(const std::string& strFolder, TestCertificates&
                         "-days", "2", "-subj", "/CN=" + strName},
                        strLog);
     };
-    std::ofstream(d + "server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
-    const bool bMade = newKey("ca.key") && selfSigned("ca.key", "ca.crt", "Orvex test CA") &&
-                       newKey("other-ca.key") &&
-                       selfSigned("other-ca.key", "other-ca.crt", "Other test CA") &&
-                       newKey("server.key") &&
-                       RunTool({"openssl", "req", "-new", "-key", d + "server.key", "-out",
-                                d + "server.csr", "-subj", "/CN=localhost"},
-                               strLog) &&
-                       RunTool({"openssl", "x509", "-req", "-in", d + "server.csr", "-CA",
-                                d + "ca.crt", "-CAkey", d + "ca.key", "-CAcreateserial", "-out",
-                                d + "server.crt", "-days", "2", "-extfile", d + "server.ext"},
-                               strLog);
-    certificates = {d + "ca.crt", d + "server.crt", d + "server.key", d + "other-ca.crt"};
+    // A key and a certificate for strName signed by the first authority.
+    const auto signedCertificate = [&](const std::string& strBase, const std::string& strName,
+                                       const std::string& strExtensions) {
+        std::vector<std::string> sign = {"openssl",
+                                         "x509",
+                                         "-req",
+                                         "-in",
+                                         d + strBase + ".csr",
+                                         "-CA",
+                                         d + "ca.crt",
+                                         "-CAkey",
+                                         d + "ca.key",
+                                         "-CAcreateserial",
+                                         "-out",
+                                         d + strBase + ".crt",
+                                         "-days",
+                                         "2"};
+        if (!strExtensions.empty()) {
+            std::ofstream(d + strBase + ".ext") << strExtensions << "\n";
+            sign.insert(sign.end(), {"-extfile", d + strBase + ".ext"});
+        }
+        return newKey(strBase + ".key") &&
+               RunTool({"openssl", "req", "-new", "-key", d + strBase + ".key", "-out",
+                        d + strBase + ".csr", "-subj", "/CN=" + strName},
+                       strLog) &&
+               RunTool(sign, strLog);
+    };
+    const bool bMade =
+        newKey("ca.key") && selfSigned("ca.key", "ca.crt", "Orvex test CA") &&
+        newKey("other-ca.key") && selfSigned("other-ca.key", "other-ca.crt", "Other test CA") &&
+        signedCertificate("server", "localhost", "subjectAltName=IP:127.0.0.1,DNS:localhost") &&
+        signedCertificate("client", "orvex-client", "");
+    certificates = {d + "ca.crt",     d + "server.crt", d + "server.key",
+                    d + "client.crt", d + "client.key", d + "other-ca.crt"};
     return bMade;
 }
 
@@ -117,7 +140,8 @@ class CMosquittoBroker {
 public:
     explicit CMosquittoBroker(std::string strFolder)
         : m_strFolder(std::move(strFolder)), m_nPort(FreeLocalPort()),
-          m_nLoginPort(FreeLocalPort()), m_nTlsPort(FreeLocalPort()) {}
+          m_nLoginPort(FreeLocalPort()), m_nTlsPort(FreeLocalPort()),
+          m_nClientCertPort(FreeLocalPort()) {}
     ~CMosquittoBroker() { Stop(); }
     CMosquittoBroker(const CMosquittoBroker&) = delete;
     CMosquittoBroker& operator=(const CMosquittoBroker&) = delete;
@@ -125,6 +149,7 @@ public:
     int Port() const { return m_nPort; }
     int LoginPort() const { return m_nLoginPort; }
     int TlsPort() const { return m_nTlsPort; }
+    int ClientCertPort() const { return m_nClientCertPort; }
     std::string LogFile() const { return m_strFolder + "/mosquitto.log"; }
     // Processor time the running broker has used, in seconds; -1 when it is not running.
     double CpuSeconds() const {
@@ -207,13 +232,20 @@ private:
                  << "allow_anonymous true\n"
                  << "cafile " << m_certificates.strCaFile << "\n"
                  << "certfile " << m_certificates.strServerCert << "\n"
-                 << "keyfile " << m_certificates.strServerKey << "\n";
+                 << "keyfile " << m_certificates.strServerKey << "\n"
+                 << "listener " << m_nClientCertPort << " 127.0.0.1\n"
+                 << "allow_anonymous true\n"
+                 << "cafile " << m_certificates.strCaFile << "\n"
+                 << "certfile " << m_certificates.strServerCert << "\n"
+                 << "keyfile " << m_certificates.strServerKey << "\n"
+                 << "require_certificate true\n";
     }
 
     std::string m_strFolder;
     int m_nPort;
     int m_nLoginPort;
     int m_nTlsPort;
+    int m_nClientCertPort;
     std::string m_strPasswordFile;
     TestCertificates m_certificates;
     pid_t m_pid = -1;
