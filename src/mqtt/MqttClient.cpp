@@ -29,6 +29,7 @@ constexpr char MSG_CERTIFICATE[] =
     "Publikowanie MQTT do %s: certyfikat serwera nie przechodzi weryfikacji (nieznany urząd "
     "certyfikacji, inna nazwa serwera albo certyfikat nieważny)";
 constexpr char MSG_TLS[] = "Publikowanie MQTT do %s: nieudane połączenie szyfrowane (%s)";
+constexpr char MSG_TLS_CLIENT_CERT_REQUIRED[] = "serwer wymaga certyfikatu klienta";
 constexpr char MSG_TLS_NO_CLIENT_CERT[] =
     "serwer przerwał połączenie; może wymaga certyfikatu klienta";
 constexpr char MSG_TLS_CLIENT_CERT_REFUSED[] =
@@ -233,6 +234,7 @@ bool CMqttClient::Start(const MqttSettings& settings, const std::string& strOutb
     {
         std::lock_guard lock(m_mutex);
         m_bStopping = false;
+        m_nHandoverDropped = 0;
         // The outbox found may hold messages: the thread says when they are out.
         m_bDelivered = false;
     }
@@ -566,6 +568,8 @@ void CMqttClient::CSession::Ended(int nRc, int nError) {
     if (nError == ETIMEDOUT || nError == EHOSTUNREACH || nError == ENETUNREACH ||
         nRc == MOSQ_ERR_KEEPALIVE)
         return Failed(Text(MSG_NO_ANSWER, m_strServer, ErrorText(nError ? nError : ETIMEDOUT)));
+    if (m_strTlsError.find("alert certificate required") != std::string::npos)
+        return Failed(Text(MSG_TLS, m_strServer, MSG_TLS_CLIENT_CERT_REQUIRED));
     if (nRc == MOSQ_ERR_TLS || nRc == MOSQ_ERR_TLS_HANDSHAKE || !m_strTlsError.empty())
         return Failed(Text(MSG_TLS, m_strServer,
                            m_strTlsError.empty() ? mosquitto_strerror(nRc) : m_strTlsError));

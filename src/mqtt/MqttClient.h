@@ -15,11 +15,14 @@
 // breaks, and Stop publishes it before disconnecting.
 //
 // Problems a user can act on (host not found, connection refused, no answer, login refused,
-// a server certificate that does not verify, a file that cannot be read) are reported once
-// each, as one Polish line through MqttReporting::fnWarning; the client tries again after
-// 1 s, 2 s, 4 s ... up to 60 s, and reports the return to normal once through fnNote. The
-// password is read from the first line of the password file at each connection attempt and
-// never reported.
+// a server certificate that does not verify, a file that cannot be read) are reported as one
+// Polish line through MqttReporting::fnWarning, once while the same cause lasts (again when
+// the cause changes); the client tries again after 1 s, 2 s, 4 s ... up to 60 s, and reports
+// the return to normal once through fnNote. A connection that breaks after it worked is
+// simply tried again: only a failed attempt is reported. The password is read from the
+// first line of the password file at each attempt (a corrected file needs no restart) and
+// is never reported. A full outbox is reported when it starts dropping messages, and the
+// number dropped once it has emptied (or at Stop).
 //
 // Threads: Start and Stop on the owner's thread; Publish and the queries from any thread. The
 // reporting functions are called on the client's thread (and by Start on the caller's when the

@@ -307,8 +307,7 @@ TEST_F(MqttClientTest, ProblemsAreReportedWithTheirCause) {
              tls(s, b, d);
              s.nPort = b.ClientCertPort();
          },
-         "nieudane połączenie szyfrowane (serwer przerwał połączenie; może wymaga certyfikatu "
-         "klienta)"},
+         "wymaga certyfikatu klienta"},
         {"client key missing",
          [&](MqttSettings& s, CMosquittoBroker& b, const std::string& d) {
              tls(s, b, d);
