@@ -61,9 +61,7 @@ bool CRecordingSession::StartPublishing() {
         m_core.LogWarning("Publikowanie MQTT wyłączone: " + problem.strText);
     if (!problems.empty())
         return false;
-    if (const std::string strWarning = MqttPasswordFileWarning(settings.strPasswordFile);
-        !strWarning.empty())
-        m_core.LogWarning(strWarning);
+    // The client itself warns of a password file that others can read.
     m_pMqttClient = MakeMqttClient(settings, m_core);
     if (!m_pMqttClient)
         return false;
