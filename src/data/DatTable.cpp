@@ -160,24 +160,23 @@ DatFollowResult CDatTable::Follow(const std::string& strPath) {
     const long long nLastAt = m_mark.nRead - static_cast<long long>(DAT_RECORD_SIZE);
     // The file at hand must be the one looked at, still holding the last record read.
     if (fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev ||
-        (nLastAt >= 0 &&
-         (lseek(fd, nLastAt, SEEK_SET) != nLastAt ||
-          ReadUpTo(fd, reinterpret_cast<char*>(last), DAT_RECORD_SIZE) !=
-              static_cast<long long>(DAT_RECORD_SIZE) ||
-          !std::equal(last, last + DAT_RECORD_SIZE, m_mark.lastBytes)))) {
+        (nLastAt >= 0 && (lseek(fd, nLastAt, SEEK_SET) != nLastAt ||
+                          ReadUpTo(fd, reinterpret_cast<char*>(last), DAT_RECORD_SIZE) !=
+                              static_cast<long long>(DAT_RECORD_SIZE) ||
+                          !std::equal(last, last + DAT_RECORD_SIZE, m_mark.lastBytes)))) {
         close(fd);
         return reload();
     }
-    const long long nNewBytes =
-        (static_cast<long long>(opened.st_size) - m_mark.nRead) /
-        static_cast<long long>(DAT_RECORD_SIZE) * static_cast<long long>(DAT_RECORD_SIZE);
+    const long long nNewBytes = (static_cast<long long>(opened.st_size) - m_mark.nRead) /
+                                static_cast<long long>(DAT_RECORD_SIZE) *
+                                static_cast<long long>(DAT_RECORD_SIZE);
     std::string bytes(static_cast<std::size_t>(std::max(0LL, nNewBytes)), '\0');
-    const long long nRead =
-        nNewBytes > 0 && lseek(fd, m_mark.nRead, SEEK_SET) == m_mark.nRead
-            ? ReadUpTo(fd, bytes.data(), bytes.size())
-            : 0;
+    const long long nRead = nNewBytes > 0 && lseek(fd, m_mark.nRead, SEEK_SET) == m_mark.nRead
+                                ? ReadUpTo(fd, bytes.data(), bytes.size())
+                                : 0;
     close(fd);
-    const int nNew = static_cast<int>(std::max(0LL, nRead) / static_cast<long long>(DAT_RECORD_SIZE));
+    const int nNew =
+        static_cast<int>(std::max(0LL, nRead) / static_cast<long long>(DAT_RECORD_SIZE));
     if (nNew == 0 && nNewBytes > 0)
         return DAT_UNCHANGED; // read again at the next look
     m_mark.nSize = static_cast<long long>(opened.st_size);

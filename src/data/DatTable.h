@@ -16,10 +16,10 @@ class IRecordingContext;
 
 // What a look at a loaded file found (CDatTable::Follow).
 enum DatFollowResult : int {
-    DAT_UNCHANGED,      // nothing new, or the file cannot be read now (the records stay)
-    DAT_APPENDED,       // whole records were appended after the ones held, no earlier than them
+    DAT_UNCHANGED,       // nothing new, or the file cannot be read now (the records stay)
+    DAT_APPENDED,        // whole records were appended after the ones held, no earlier than them
     DAT_APPENDED_MERGED, // appended, some earlier than records held: merged into time order
-    DAT_RELOADED,       // the file was replaced or shortened: loaded whole again
+    DAT_RELOADED,        // the file was replaced or shortened: loaded whole again
 };
 
 // The warning when a data file cannot be read ("%s" is the file's path).

@@ -246,14 +246,35 @@ TEST(DatTableFollow, EveryStepEqualsLoadingTheFileAgain) {
     } steps[] = {
         {"nothing new", [] {}, DAT_UNCHANGED},
         {"in order, sharing the last instant", [&] { append(later); }, DAT_APPENDED},
-        {"half a record", [&] { append(FileOf({{400, 3}}).substr(0, 7)); }, DAT_UNCHANGED},
-        {"its other half", [&] { append(FileOf({{400, 3}}).substr(7)); }, DAT_APPENDED},
-        {"earlier than those held", [&] { append(FileOf({{160, 0}, {50, 2}, {400, 0}})); },
+        {"half a record",
+         [&] {
+             append(FileOf({{400, 3}}).substr(0, 7));
+         },
+         DAT_UNCHANGED},
+        {"its other half",
+         [&] {
+             append(FileOf({{400, 3}}).substr(7));
+         },
+         DAT_APPENDED},
+        {"earlier than those held",
+         [&] {
+             append(FileOf({{160, 0}, {50, 2}, {400, 0}}));
+         },
          DAT_APPENDED_MERGED},
-        {"replaced", [&] { replace(FileOf({{10, 1}, {20, 0}})); }, DAT_RELOADED},
-        {"shortened", [&] { WriteBytes(strPath, FileOf({{10, 1}})); }, DAT_RELOADED},
+        {"replaced",
+         [&] {
+             replace(FileOf({{10, 1}, {20, 0}}));
+         },
+         DAT_RELOADED},
+        {"shortened",
+         [&] {
+             WriteBytes(strPath, FileOf({{10, 1}}));
+         },
+         DAT_RELOADED},
         {"rewritten in place, longer",
-         [&] { WriteBytes(strPath, FileOf({{30, 1}, {40, 0}, {50, 0}})); },
+         [&] {
+             WriteBytes(strPath, FileOf({{30, 1}, {40, 0}, {50, 0}}));
+         },
          DAT_RELOADED},
         {"gone", [&] { std::remove(strPath.c_str()); }, DAT_UNCHANGED},
         {"back", [&] { WriteBytes(strPath, first); }, DAT_RELOADED},
