@@ -14,13 +14,16 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CDatTable;
 class CGraphDoc;
 class CGraphSettingsDlg;
 class CIniFile;
+class IRecordingContext;
 class QPrinter;
+class QTimer;
 
 // One data file drawn in the graph: its name for legends and read-outs, and its records.
 struct GraphFile {
@@ -31,7 +34,8 @@ struct GraphFile {
 class CGraphView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    CGraphView(const CGraphDoc& document, CIniFile& store, QWidget* pParent = nullptr);
+    CGraphView(CGraphDoc& document, CIniFile& store, QWidget* pParent = nullptr);
+    ~CGraphView() override;
 
     // Shows the settings dialog from the stored settings and the file's range; true when the
     // user confirmed it (the settings are then stored and the view redrawn), false when he
@@ -52,6 +56,25 @@ public:
     // The files the graph shows, the window's own first.
     std::vector<GraphFile> Files() const;
 
+    // Adds data files to the graph, each drawn in a line style of its own and named in the
+    // legend; the time axis then spans all files (in the from-to mode the window becomes
+    // their whole range). A file that cannot be read is reported as the window's own file
+    // would be and left out; files beyond GRAPH_MAX_FILES are left out. Returns how many
+    // were added.
+    int AddFiles(const QStringList& paths, IRecordingContext& context,
+                 const std::function<void()>& fnShowLog);
+
+    // Takes in what was appended to the shown files since the last look (a file replaced or
+    // shortened is read whole again). While the window shows the files' end it moves with
+    // it, keeping its length; otherwise it stays. A timer calls it twice a second.
+    void FollowFiles();
+
+    // The shown graph as a picture of the window's size (at its pixel ratio), and written to
+    // a PNG or an SVG file; false when the file could not be written.
+    QImage GraphImage();
+    bool ExportPng(const QString& strPath);
+    bool ExportSvg(const QString& strPath);
+
     const GraphSettings& Settings() const { return m_settings; }
     const GraphTimeState& TimeState() const { return m_time; }
     const GraphScroll& Scroll() const { return m_scroll; }
@@ -66,13 +89,21 @@ protected:
     void wheelEvent(QWheelEvent* pEvent) override;
 
 private:
+    // The time range of all shown files together (GraphFileRange of each).
+    void FilesRange(std::int64_t& start, std::int64_t& end) const;
+    // Whether the window shows the end of the files' range.
+    bool ShowsEnd(std::int64_t rangeEnd) const;
+    void ApplyFiles();
+    CDatTable& MutableTable(std::size_t nFile);
+    QString FilePath(std::size_t nFile) const;
+
     GraphArea ScreenArea() const;
     // Lays out for the window's size: the time step, the span and the scroll bar.
     void UpdateLayout();
     void UpdateScrollBar();
     void OnScrollAction(int nAction);
 
-    const CGraphDoc& m_document;
+    CGraphDoc& m_document;
     CIniFile& m_store;
     std::function<bool(CGraphSettingsDlg&)> m_fnExec;
     GraphSettings m_settings;
@@ -86,4 +117,13 @@ private:
     bool m_bSettingScrollBar = false;
     // A window ending at the chosen instant is laid out again once the view has its size.
     bool m_bAlignEndPending = false;
+    // The files added to the window's own, each table kept at its address for as long as the
+    // view lives.
+    struct AddedFile {
+        QString strPath;
+        QString strName;
+        std::unique_ptr<CDatTable> pTable;
+    };
+    std::vector<AddedFile> m_added;
+    QTimer* m_pFollowTimer = nullptr;
 };
