@@ -93,14 +93,17 @@ const char* CDatTable::Read(const std::string& strPath) {
     // The records are a plain array, not zeroed: the file's bytes are read into its tail and
     // spread out from the front, each record decoded before its place is written, so no
     // second copy of the file is ever held.
+    // Room for an eighth more is kept for records appended while a graph follows the file:
+    // memory never written is never taken, and the first appends need no copy of the table.
     static_assert(sizeof(DatRecord) >= DAT_RECORD_SIZE);
-    m_pRecords.reset(new (std::nothrow) DatRecord[nCount]);
-    m_pVisible.reset(new (std::nothrow) std::uint8_t[nCount]);
+    const std::size_t nCapacity = std::min<std::size_t>(nCount + nCount / 8 + 64, INT_MAX);
+    m_pRecords.reset(new (std::nothrow) DatRecord[nCapacity]);
+    m_pVisible.reset(new (std::nothrow) std::uint8_t[nCapacity]);
     if (!m_pRecords || !m_pVisible) {
         close(fd);
         return fail(DAT_MSG_TOO_LARGE);
     }
-    m_nCapacity = nCount;
+    m_nCapacity = nCapacity;
     auto* const pFileBytes = reinterpret_cast<std::uint8_t*>(m_pRecords.get()) +
                              nCount * (sizeof(DatRecord) - DAT_RECORD_SIZE);
     const long long nRead =
@@ -189,7 +192,8 @@ DatFollowResult CDatTable::Follow(const std::string& strPath) {
         return DAT_UNCHANGED;
     // Room for an eighth more at a time, so that a file growing by a few records a second
     // is not copied whole each time.
-    if (!Reserve(std::max(nWanted, m_nCapacity + m_nCapacity / 8)) && !Reserve(nWanted))
+    if (nWanted > m_nCapacity && !Reserve(std::max(nWanted, m_nCapacity + m_nCapacity / 8)) &&
+        !Reserve(nWanted))
         return DAT_UNCHANGED;
     const auto* pBytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (int i = 0; i < nNew; ++i)
