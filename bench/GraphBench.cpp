@@ -154,7 +154,8 @@ void BM_GraphFirstDrawing4Files5M(benchmark::State& state) {
     if (pView->AddFiles(added, context, {}) != 3)
         state.SkipWithError("the added files did not load");
     for (const GraphFile& file : pView->Files())
-        last = std::max<std::int64_t>(last, file.pTable->GetRecord(file.pTable->GetCount() - 1).time);
+        last =
+            std::max<std::int64_t>(last, file.pTable->GetRecord(file.pTable->GetCount() - 1).time);
     for (auto _ : state) {
         pView->EditGraphSettings();
         Paint(*pView);
@@ -206,8 +207,7 @@ void BM_GraphFollowAppend5M(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     view.FollowFiles();
     state.counters["first_append_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     Paint(view);
     // Timed: taking the records in. The repaint that shows them (the whole picture drawn
     // again from the kept curves) is timed apart.
@@ -223,9 +223,9 @@ void BM_GraphFollowAppend5M(benchmark::State& state) {
         state.PauseTiming();
         const auto paintStart = std::chrono::steady_clock::now();
         Paint(view);
-        repaintMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               paintStart)
-                         .count();
+        repaintMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart)
+                .count();
         ++nRepaints;
         state.ResumeTiming();
     }

@@ -55,8 +55,8 @@ QSize CGraphChildFrame::InitialSize(const QSize& available) const {
 
 bool CGraphChildFrame::HandlesCommand(int nId) const {
     return nId == ID_GRAPH_SETTINGS || nId == ID_FILE_PRINT || nId == ID_FILE_PRINT_PREVIEW ||
-           nId == ID_GRAPH_ADD_FILES || nId == ID_GRAPH_EXPORT_PNG ||
-           nId == ID_GRAPH_EXPORT_SVG || nId == ID_GRAPH_COPY;
+           nId == ID_GRAPH_ADD_FILES || nId == ID_GRAPH_EXPORT_PNG || nId == ID_GRAPH_EXPORT_SVG ||
+           nId == ID_GRAPH_COPY;
 }
 
 void CGraphChildFrame::OnCommand(int nId) {
@@ -109,14 +109,15 @@ void CGraphChildFrame::AddFiles(const QStringList& paths) {
 }
 
 void CGraphChildFrame::ExportGraph(bool bSvg) {
-    QFileDialog dialog(this, QString::fromUtf8(bSvg ? GRAPH_EXPORT_SVG_TITLE : GRAPH_EXPORT_PNG_TITLE),
+    QFileDialog dialog(this,
+                       QString::fromUtf8(bSvg ? GRAPH_EXPORT_SVG_TITLE : GRAPH_EXPORT_PNG_TITLE),
                        QString::fromStdString(m_context.GetDataPath()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(bSvg ? QStringLiteral("svg") : QStringLiteral("png"));
-    dialog.setNameFilters({bSvg ? QStringLiteral("Rysunek SVG (*.svg)")
-                                : QStringLiteral("Obraz PNG (*.png)"),
-                           QStringLiteral("Wszystkie pliki (*)")});
+    dialog.setNameFilters(
+        {bSvg ? QStringLiteral("Rysunek SVG (*.svg)") : QStringLiteral("Obraz PNG (*.png)"),
+         QStringLiteral("Wszystkie pliki (*)")});
     dialog.selectFile(QFileInfo(Document()->GetTitle()).completeBaseName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -230,9 +230,8 @@ void CGraphPainter::DrawDashedRuns(QPainter& painter, int nWidth) const {
     painter.setClipping(false);
 }
 
-std::vector<CGraphPainter::LegendEntry> CGraphPainter::LayOutLegend(QPaintDevice& device,
-                                                                   int nWidth,
-                                                                   int& nHeight) const {
+std::vector<CGraphPainter::LegendEntry>
+CGraphPainter::LayOutLegend(QPaintDevice& device, int nWidth, int& nHeight) const {
     const QFontMetrics metrics(m_font, &device);
     const int nLine = metrics.height();
     const int nGap = metrics.horizontalAdvance(QStringLiteral("8"));

@@ -123,6 +123,10 @@ void CGraphView::ApplyFiles() {
         names.push_back(file.strName);
     }
     m_painter.SetFiles(tables, names);
+    // A screen reader names the files the graph shows.
+    setAccessibleDescription(names.size() > 1
+                                 ? QStringLiteral("Pliki: ") + names.join(QStringLiteral(", "))
+                                 : QString());
 }
 
 int CGraphView::AddFiles(const QStringList& paths, IRecordingContext& context,
@@ -216,7 +220,8 @@ QImage CGraphView::GraphImage() {
     const GraphArea area = ScreenArea();
     m_painter.Prepare(*viewport(), area, m_settings, from, to);
     const qreal ratio = viewport()->devicePixelRatioF();
-    QImage image((QSizeF(viewport()->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(viewport()->size()) * ratio).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     constexpr double INCHES_PER_METRE = 1 / 0.0254;
     image.setDotsPerMeterX(qRound(area.nDpiX * INCHES_PER_METRE));

@@ -14,14 +14,14 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QSvgRenderer>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -606,12 +606,12 @@ TEST_F(GraphWindowTest, AddedFilesAreDrawnOnATimeAxisSpanningThemAll) {
 TEST_F(GraphWindowTest, GraphFollowsTheFileWhileItShowsItsEnd) {
     const auto append = [this](int nFrom, int nCount) {
         WriteBytes(m_strDat, ReadBytes(m_strDat) +
-                                 GraphDatBytes(nFrom + nCount, FIRST_TIME, 60).substr(
-                                     static_cast<std::size_t>(nFrom) * DAT_RECORD_SIZE));
+                                 GraphDatBytes(nFrom + nCount, FIRST_TIME, 60)
+                                     .substr(static_cast<std::size_t>(nFrom) * DAT_RECORD_SIZE));
     };
     const auto freshRuns = [](const CGraphView& view) {
-        return GraphCurveEnvelope(*view.Files()[0].pTable, view.Painter().Layout(),
-                                  view.Settings(), view.Painter().DeviceMap());
+        return GraphCurveEnvelope(*view.Files()[0].pTable, view.Painter().Layout(), view.Settings(),
+                                  view.Painter().DeviceMap());
     };
     const auto sameRuns = [](const std::vector<GraphRun>& a, const std::vector<GraphRun>& b) {
         if (a.size() != b.size())
