@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -149,13 +150,19 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     // envelope; the threads end before this returns.
     m_envelopes.clear();
     m_envelopes.resize(m_key.tables.size());
+    const auto fnBuild = [this, &settings](std::size_t f) {
+        m_envelopes[f] =
+            std::make_unique<CGraphEnvelope>(*m_key.tables[f], m_layout, settings, m_map);
+    };
     std::vector<std::future<void>> others;
-    for (std::size_t f = 1; f < m_key.tables.size(); ++f)
-        others.push_back(std::async(std::launch::async, [this, f, &settings] {
-            m_envelopes[f] =
-                std::make_unique<CGraphEnvelope>(*m_key.tables[f], m_layout, settings, m_map);
-        }));
-    m_envelopes[0] = std::make_unique<CGraphEnvelope>(m_table, m_layout, settings, m_map);
+    for (std::size_t f = 1; f < m_key.tables.size(); ++f) {
+        try {
+            others.push_back(std::async(std::launch::async, fnBuild, f));
+        } catch (const std::system_error&) {
+            fnBuild(f); // no thread to be had: built here
+        }
+    }
+    fnBuild(0);
     for (std::future<void>& other : others)
         other.get();
     BuildLines();
