@@ -3,10 +3,15 @@
 #include "graph/GraphDoc.h"
 #include "graph/GraphStatisticsDlg.h"
 #include "graph/GraphView.h"
+#include "protocol/RecordingContext.h"
 #include "ui/Commands.h"
 #include "ui/PrintSetup.h"
 #include "widgets/MessageBox.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -33,7 +38,8 @@ CGraphChildFrame* CGraphChildFrame::Open(const QString& strPath, const Services&
 }
 
 CGraphChildFrame::CGraphChildFrame(CGraphDoc* pDocument, const Services& services)
-    : CChildFrame(pDocument, IDR_GRAPH), m_pPrintSetup(services.pPrintSetup) {
+    : CChildFrame(pDocument, IDR_GRAPH), m_context(services.context),
+      m_fnShowLog(services.fnShowLog), m_pPrintSetup(services.pPrintSetup) {
     m_pView = new CGraphView(*pDocument, services.store);
     setWidget(m_pView);
     setFocusProxy(m_pView);
@@ -51,7 +57,8 @@ QSize CGraphChildFrame::InitialSize(const QSize& available) const {
 bool CGraphChildFrame::HandlesCommand(int nId) const {
     return nId == ID_GRAPH_SETTINGS || nId == ID_FILE_PRINT || nId == ID_FILE_PRINT_PREVIEW ||
            nId == ID_GRAPH_ZOOM_IN || nId == ID_GRAPH_ZOOM_OUT || nId == ID_GRAPH_ZOOM_BACK ||
-           nId == ID_GRAPH_ZOOM_ALL || nId == ID_GRAPH_STATISTICS;
+           nId == ID_GRAPH_ZOOM_ALL || nId == ID_GRAPH_STATISTICS || nId == ID_GRAPH_ADD_FILES ||
+           nId == ID_GRAPH_EXPORT_PNG || nId == ID_GRAPH_EXPORT_SVG || nId == ID_GRAPH_COPY;
 }
 
 bool CGraphChildFrame::IsCommandEnabled(int nId) const {
@@ -84,6 +91,18 @@ void CGraphChildFrame::OnCommand(int nId) {
     case ID_GRAPH_STATISTICS:
         ShowGraphStatistics(*this);
         break;
+    case ID_GRAPH_ADD_FILES:
+        AddFilesToGraph();
+        break;
+    case ID_GRAPH_EXPORT_PNG:
+        ExportGraph(false);
+        break;
+    case ID_GRAPH_EXPORT_SVG:
+        ExportGraph(true);
+        break;
+    case ID_GRAPH_COPY:
+        CopyGraph();
+        break;
     default:
         break;
     }
@@ -95,6 +114,54 @@ CGraphStatisticsDlg* ShowGraphStatistics(CGraphChildFrame& frame) {
     pDialog->setAttribute(Qt::WA_DeleteOnClose);
     pDialog->show();
     return pDialog;
+}
+
+void CGraphChildFrame::AddFilesToGraph() {
+    QFileDialog dialog(this, QString::fromUtf8(GRAPH_ADD_FILES_TITLE),
+                       QString::fromStdString(m_context.GetDataPath()));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(
+        {QStringLiteral("Plik danych Orvex (*.dat)"), QStringLiteral("Wszystkie pliki (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    AddFiles(dialog.selectedFiles());
+}
+
+void CGraphChildFrame::AddFiles(const QStringList& paths) {
+    const int nRoom = GRAPH_MAX_FILES - static_cast<int>(m_pView->Files().size());
+    if (paths.size() > nRoom) {
+        ShowWarning(this, QString::fromUtf8(GRAPH_MSG_TOO_MANY_FILES).arg(GRAPH_MAX_FILES));
+        return;
+    }
+    m_pView->AddFiles(paths, m_context, m_fnShowLog);
+}
+
+void CGraphChildFrame::ExportGraph(bool bSvg) {
+    QFileDialog dialog(this,
+                       QString::fromUtf8(bSvg ? GRAPH_EXPORT_SVG_TITLE : GRAPH_EXPORT_PNG_TITLE),
+                       QString::fromStdString(m_context.GetDataPath()));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(bSvg ? QStringLiteral("svg") : QStringLiteral("png"));
+    dialog.setNameFilters(
+        {bSvg ? QStringLiteral("Rysunek SVG (*.svg)") : QStringLiteral("Obraz PNG (*.png)"),
+         QStringLiteral("Wszystkie pliki (*)")});
+    dialog.selectFile(QFileInfo(Document()->GetTitle()).completeBaseName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    ExportGraphTo(dialog.selectedFiles().constFirst(), bSvg);
+}
+
+bool CGraphChildFrame::ExportGraphTo(const QString& strPath, bool bSvg) {
+    const bool bWritten = bSvg ? m_pView->ExportSvg(strPath) : m_pView->ExportPng(strPath);
+    if (!bWritten)
+        ShowError(this, QString::fromUtf8(GRAPH_MSG_EXPORT_FAILED).arg(strPath));
+    return bWritten;
+}
+
+void CGraphChildFrame::CopyGraph() {
+    QGuiApplication::clipboard()->setImage(m_pView->GraphImage());
 }
 
 void PrintGraph(CGraphChildFrame& frame, bool bPreview) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -230,15 +231,48 @@ public:
         const int nCount = m_table.GetCount();
         if (nCount <= 1 || m_l.W <= 0 || m_l.span <= 0)
             return;
-        for (int i = FirstPairInWindow(m_table, m_l.from); i < nCount;) {
+        WalkFrom(FirstPairInWindow(m_table, m_l.from));
+    }
+
+    // What the walk was at when it first came to a step that looked at the table's last
+    // record (or at its end): everything before that step is what a walk over a longer table
+    // does too, so records appended later are taken in by going on from there.
+    struct Resume {
+        int nIndex = -1; // -1: no step came to the end (the window ended first)
+        std::int64_t lastEnd = 0, lastT2 = 0;
+        double lastX2 = 0.0;
+        int nJoinedRecord = -1;
+    };
+
+    const Resume& ResumePoint() const { return m_resume; }
+
+    // Goes on from a resume point over the table as it is now.
+    void ResumeFrom(const Resume& resume) {
+        m_lastEnd = resume.lastEnd;
+        m_lastT2 = resume.lastT2;
+        m_lastX2 = resume.lastX2;
+        m_nJoinedRecord = resume.nJoinedRecord;
+        m_resume = Resume();
+        m_bAtEnd = false;
+        WalkFrom(resume.nIndex);
+    }
+
+private:
+    void WalkFrom(int nFirst) {
+        const int nCount = m_table.GetCount();
+        for (int i = nFirst; i < nCount;) {
             if constexpr (bStretch) {
                 if (m_nJoinedRecord == i) {
+                    if (!m_bAtEnd && StretchMayReachEnd(i))
+                        Remember(i);
                     const int nEnd = Stretch(i);
                     if (nEnd > i) {
                         i = nEnd;
                         continue;
                     }
                 }
+                if (!m_bAtEnd && i + 1 >= nCount)
+                    Remember(i);
             }
             if (!VisitPair(i))
                 break;
@@ -246,13 +280,29 @@ public:
         }
     }
 
-private:
+    void Remember(int i) {
+        m_resume = Resume{i, m_lastEnd, m_lastT2, m_lastX2, m_nJoinedRecord};
+        m_out.Remember();
+    }
+
+    // Whether a stretch from record i can run to the table's end: only when the last record
+    // lies in record i's pixel column.
+    bool StretchMayReachEnd(int i) const {
+        const int nCount = m_table.GetCount();
+        if (i + 1 >= nCount)
+            return true;
+        const std::int64_t t = m_table.GetRecord(i).time;
+        return m_table.GetRecord(nCount - 1).time < NextColumnTime(t, Column(t));
+    }
+
     // Draws pair i (record i and its successor); false when it and every later pair start
     // after the window.
     bool VisitPair(int i) {
         m_nJoinedRecord = -1;
         const int nCount = m_table.GetCount();
         const DatRecord& r1 = m_table.GetRecord(i);
+        if (i + 1 >= nCount)
+            m_bAtEnd = true;
         const DatRecord& r2 = m_table.GetRecord(i + 1 < nCount ? i + 1 : i);
         const std::int64_t t1 = r1.time;
         const std::int64_t t2 = r2.time;
@@ -307,8 +357,10 @@ private:
     int Stretch(int i) {
         const int nCount = m_table.GetCount();
         const DatRecord& first = m_table.GetRecord(i);
-        if (i + 1 >= nCount)
+        if (i + 1 >= nCount) {
+            m_bAtEnd = true;
             return i;
+        }
         const int nColumn = Column(first.time);
         const std::int64_t tNext = NextColumnTime(first.time, nColumn);
         const int nMode = ModeOf(first.flags);
@@ -325,7 +377,11 @@ private:
         const auto fnTake = [&](bool bCheck) {
             int nEnd = i;
             std::int64_t previous = first.time;
-            for (int j = i + 1; j < nCount; ++j) {
+            for (int j = i + 1;; ++j) {
+                if (j >= nCount) {
+                    m_bAtEnd = true;
+                    break;
+                }
                 const DatRecord& r = m_table.GetRecord(j);
                 if (r.time <= previous || r.time >= tNext ||
                     (r.flags & KIND) != (first.flags & KIND))
@@ -420,6 +476,8 @@ private:
     std::int64_t m_lastT2 = -1;
     double m_lastX2 = 0.0;
     int m_nJoinedRecord = -1; // the record the runs of every trace end at, -1 when none
+    bool m_bAtEnd = false;    // a step has looked at the last record or the table's end
+    Resume m_resume;
 };
 
 } // namespace
@@ -518,6 +576,33 @@ public:
                 Flush(trace);
     }
 
+    // Keeps what the runs are now, for Restore: the traces (with their open columns), how
+    // many runs there are and how long the open ones are. Later points only lengthen the
+    // open runs and add new ones.
+    void Remember() {
+        m_saved.nRuns = m_runs.size();
+        for (int q = 0; q < GQ_COUNT; ++q)
+            for (int k = 0; k < 3; ++k) {
+                const Trace& trace = m_traces[q][k];
+                m_saved.traces[q][k] = trace;
+                m_saved.nPoints[q][k] =
+                    trace.nRun >= 0 ? m_runs[static_cast<std::size_t>(trace.nRun)].points.size()
+                                    : 0;
+            }
+    }
+
+    void Restore() {
+        m_runs.resize(m_saved.nRuns);
+        for (int q = 0; q < GQ_COUNT; ++q)
+            for (int k = 0; k < 3; ++k) {
+                Trace& trace = m_traces[q][k];
+                trace = m_saved.traces[q][k];
+                if (trace.nRun >= 0)
+                    m_runs[static_cast<std::size_t>(trace.nRun)].points.resize(
+                        m_saved.nPoints[q][k]);
+            }
+    }
+
 private:
     struct Trace {
         int nRun = -1;
@@ -542,15 +627,66 @@ private:
     const GraphDeviceMap& m_map;
     std::vector<GraphRun>& m_runs;
     Trace m_traces[GQ_COUNT][3];
+    struct Saved {
+        std::size_t nRuns = 0;
+        Trace traces[GQ_COUNT][3];
+        std::size_t nPoints[GQ_COUNT][3] = {};
+    } m_saved;
 };
 
 } // namespace
 
 std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayout& layout,
                                          const GraphSettings& settings, const GraphDeviceMap& map) {
+    return CGraphEnvelope(table, layout, settings, map).Runs();
+}
+
+// The walk and its sink stay, so that appended records are taken in where the walk stood.
+struct CGraphEnvelope::Impl {
+    Impl(const CDatTable& table, const GraphLayout& l, const GraphSettings& s,
+         const GraphDeviceMap& m)
+        : layout(l), settings(s), map(m), sink(map, runs),
+          walker(table, layout, settings, sink, &map), nCount(table.GetCount()) {}
+
+    GraphLayout layout;
+    GraphSettings settings;
+    GraphDeviceMap map;
     std::vector<GraphRun> runs;
-    CEnvelopeSink sink(map, runs);
-    CCurveWalker<CEnvelopeSink, true>(table, layout, settings, sink, &map).Walk();
-    sink.Finish();
-    return runs;
+    CEnvelopeSink sink;
+    CCurveWalker<CEnvelopeSink, true> walker;
+    int nCount; // the records walked over
+};
+
+CGraphEnvelope::CGraphEnvelope(const CDatTable& table, const GraphLayout& layout,
+                               const GraphSettings& settings, const GraphDeviceMap& map)
+    : m_table(table), m_pImpl(std::make_unique<Impl>(table, layout, settings, map)) {
+    m_pImpl->walker.Walk();
+    m_pImpl->sink.Finish();
+}
+
+CGraphEnvelope::~CGraphEnvelope() = default;
+
+const std::vector<GraphRun>& CGraphEnvelope::Runs() const {
+    return m_pImpl->runs;
+}
+
+void CGraphEnvelope::Extend() {
+    Impl& impl = *m_pImpl;
+    if (m_table.GetCount() == impl.nCount)
+        return;
+    if (impl.nCount <= 1) {
+        // Nothing was walked: walk it all.
+        m_pImpl = std::make_unique<Impl>(m_table, impl.layout, impl.settings, impl.map);
+        m_pImpl->walker.Walk();
+        m_pImpl->sink.Finish();
+        return;
+    }
+    impl.nCount = m_table.GetCount();
+    const auto resume = impl.walker.ResumePoint();
+    // A walk that ended at the window's end, or had nothing to draw, stays as it was.
+    if (resume.nIndex < 0)
+        return;
+    impl.sink.Restore();
+    impl.walker.ResumeFrom(resume);
+    impl.sink.Finish();
 }

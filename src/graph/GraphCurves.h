@@ -12,6 +12,7 @@
 
 #include "graph/GraphLayout.h"
 
+#include <memory>
 #include <vector>
 
 class CDatTable;
@@ -67,3 +68,25 @@ struct GraphRun {
 // are visited.
 std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayout& layout,
                                          const GraphSettings& settings, const GraphDeviceMap& map);
+
+// The envelope of GraphCurveEnvelope kept with what its walk through the records stood at,
+// so that records appended to the table later (no earlier than those it held, which stay as
+// they were) are taken in by going on from there rather than walking every record again:
+// the runs are then those a new envelope of the longer table would have. The table must
+// outlive it at the same address.
+class CGraphEnvelope {
+public:
+    CGraphEnvelope(const CDatTable& table, const GraphLayout& layout, const GraphSettings& settings,
+                   const GraphDeviceMap& map);
+    ~CGraphEnvelope();
+    CGraphEnvelope(const CGraphEnvelope&) = delete;
+    CGraphEnvelope& operator=(const CGraphEnvelope&) = delete;
+
+    void Extend();
+    const std::vector<GraphRun>& Runs() const;
+
+private:
+    struct Impl;
+    const CDatTable& m_table;
+    std::unique_ptr<Impl> m_pImpl;
+};

@@ -9,6 +9,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -50,7 +52,57 @@ int PixelsOf(int nUnits, int nDpi) {
 
 } // namespace
 
-CGraphPainter::CGraphPainter(const CDatTable& table) : m_table(table), m_font(GraphFont()) {}
+CGraphPainter::CGraphPainter(const CDatTable& table) : m_table(table), m_font(GraphFont()) {
+    m_key.tables = {&table};
+}
+
+void CGraphPainter::SetFiles(const std::vector<const CDatTable*>& tables,
+                             const QStringList& names) {
+    std::vector<const CDatTable*> kept = {&m_table};
+    for (std::size_t i = 1; i < tables.size() && i < GRAPH_MAX_FILES; ++i)
+        kept.push_back(tables[i]);
+    if (kept == m_key.tables && names == m_key.names)
+        return;
+    m_key.tables = std::move(kept);
+    m_key.names = names;
+    m_bPrepared = false;
+}
+
+QList<qreal> CGraphPainter::FileDashes(int nFile) {
+    // Solid, dashed, dotted, dash and dot, dash and two dots, long dashes.
+    static const QList<qreal> s_dashes[GRAPH_MAX_FILES] = {
+        {}, {6, 3}, {1, 2}, {6, 2, 1, 2}, {6, 2, 1, 2, 1, 2}, {12, 4}};
+    return s_dashes[nFile % GRAPH_MAX_FILES];
+}
+
+const std::vector<GraphRun>& CGraphPainter::RunsOf(int nFile) const {
+    static const std::vector<GraphRun> s_none;
+    if (nFile < 0 || static_cast<std::size_t>(nFile) >= m_envelopes.size())
+        return s_none;
+    return m_envelopes[static_cast<std::size_t>(nFile)]->Runs();
+}
+
+void CGraphPainter::TakeAppended(int nFile) {
+    if (!m_bPrepared || nFile < 0 || static_cast<std::size_t>(nFile) >= m_envelopes.size())
+        return;
+    m_envelopes[static_cast<std::size_t>(nFile)]->Extend();
+    if (nFile == 0)
+        BuildLines();
+    ++m_nGeneration;
+}
+
+void CGraphPainter::BuildLines() {
+    for (QList<QLine>& lines : m_lines)
+        lines.clear();
+    AddRunLines(RunsOf(0), m_lines);
+}
+
+int CGraphPainter::MaxRecordCount() const {
+    int nMax = 0;
+    for (const CDatTable* pTable : m_key.tables)
+        nMax = std::max(nMax, pTable->GetCount());
+    return nMax;
+}
 
 QFont CGraphPainter::GraphFont() {
     QFont font(QStringLiteral("Liberation Sans"));
@@ -62,7 +114,7 @@ QFont CGraphPainter::GraphFont() {
 const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea& area,
                                           const GraphSettings& settings, std::int64_t from,
                                           std::int64_t to) {
-    const Key key{area, settings, from, to};
+    Key key{area, settings, from, to, m_key.tables, m_key.names};
     if (m_bPrepared && key == m_key)
         return m_layout;
 
@@ -83,15 +135,37 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     extents.hTime = nHeight;
 
     m_extents = extents;
+    m_key = std::move(key);
+    // The legend of several files takes the bottom of the area; the graph is laid out above.
+    m_nLegendHeight = 0;
+    m_legend.clear();
+    if (m_key.tables.size() > 1)
+        m_legend = LayOutLegend(device, area.nWidth, m_nLegendHeight);
+    const int nGraphHeight = std::max(0, area.nHeight - m_nLegendHeight);
     m_layout = ComputeGraphLayout(ToUnits(area.nWidth, area.nDpiX),
-                                  ToUnits(area.nHeight, area.nDpiY), extents, settings, from, to);
+                                  ToUnits(nGraphHeight, area.nDpiY), extents, settings, from, to);
     m_map = GraphDeviceMap{static_cast<double>(area.nDpiX) / UNITS_PER_INCH,
-                           static_cast<double>(area.nDpiY) / UNITS_PER_INCH, area.nHeight};
-    m_runs = GraphCurveEnvelope(m_table, m_layout, settings, m_map);
-    for (QList<QLine>& lines : m_lines)
-        lines.clear();
-    AddRunLines(m_runs, m_lines);
-    m_key = key;
+                           static_cast<double>(area.nDpiY) / UNITS_PER_INCH, nGraphHeight};
+    // The files' curves are built side by side, each from its own table into its own
+    // envelope; the threads end before this returns.
+    m_envelopes.clear();
+    m_envelopes.resize(m_key.tables.size());
+    const auto fnBuild = [this, &settings](std::size_t f) {
+        m_envelopes[f] =
+            std::make_unique<CGraphEnvelope>(*m_key.tables[f], m_layout, settings, m_map);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t f = 1; f < m_key.tables.size(); ++f) {
+        try {
+            others.push_back(std::async(std::launch::async, fnBuild, f));
+        } catch (const std::system_error&) {
+            fnBuild(f); // no thread to be had: built here
+        }
+    }
+    fnBuild(0);
+    for (std::future<void>& other : others)
+        other.get();
+    BuildLines();
     m_bPrepared = true;
     ++m_nGeneration;
     return m_layout;
@@ -132,12 +206,83 @@ void CGraphPainter::Draw(QPainter& painter, const QString& strTitle, bool bPrint
     DrawTimeAxis(painter, pens);
     Line(painter, l.x0, l.yb, l.xr, l.yb);
     Line(painter, l.x0, l.yt, l.xr, l.yt);
-    if (m_table.GetCount() > 1 && l.W > 0) {
+    if (MaxRecordCount() > 1 && l.W > 0) {
         // Wide printed curves are drawn smooth: their jagged edges would show on paper.
         painter.setRenderHint(QPainter::Antialiasing, bPrinted);
         DrawLines(painter, m_lines, pens.nCurveWidth);
+        DrawDashedRuns(painter, pens.nCurveWidth);
     }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawLegend(painter, pens);
     painter.restore();
+}
+
+void CGraphPainter::DrawDashedRuns(QPainter& painter, int nWidth) const {
+    if (m_envelopes.size() < 2)
+        return;
+    painter.setClipRect(PlotRect());
+    for (std::size_t f = 1; f < m_envelopes.size(); ++f) {
+        for (const GraphRun& run : m_envelopes[f]->Runs()) {
+            const QColor color = ColorFromColorRef(m_key.settings.Color(run.quantity));
+            QPen pen(color, nWidth, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setDashPattern(FileDashes(static_cast<int>(f)));
+            painter.setPen(pen);
+            QPolygon polygon;
+            polygon.reserve(static_cast<int>(run.points.size()));
+            for (const GraphPoint& point : run.points)
+                polygon.append(QPoint(point.x, point.y));
+            painter.drawPolyline(polygon);
+        }
+    }
+    painter.setClipping(false);
+}
+
+std::vector<CGraphPainter::LegendEntry>
+CGraphPainter::LayOutLegend(QPaintDevice& device, int nWidth, int& nHeight) const {
+    const QFontMetrics metrics(m_font, &device);
+    const int nLine = metrics.height();
+    const int nGap = metrics.horizontalAdvance(QStringLiteral("8"));
+    const int nSample = metrics.horizontalAdvance(QStringLiteral("88888888"));
+    std::vector<LegendEntry> entries;
+    int x = nGap;
+    int nRow = 0;
+    for (std::size_t f = 0; f < m_key.tables.size(); ++f) {
+        const QString strName = f < static_cast<std::size_t>(m_key.names.size())
+                                    ? m_key.names[static_cast<int>(f)]
+                                    : QString();
+        const int nEntry = nSample + nGap + metrics.horizontalAdvance(strName);
+        // An entry goes to the next row when the row has one already and it does not fit.
+        if (x > nGap && x + nEntry > nWidth - nGap) {
+            x = nGap;
+            ++nRow;
+        }
+        const int y = nRow * nLine;
+        entries.push_back({static_cast<int>(f), QRect(x, y, nSample, nLine),
+                           QRect(x + nSample + nGap, y, nEntry - nSample - nGap, nLine)});
+        x += nEntry + 2 * nGap;
+    }
+    nHeight = (nRow + 1) * nLine + nLine / 2;
+    return entries;
+}
+
+void CGraphPainter::DrawLegend(QPainter& painter, const Pens& pens) const {
+    // The legend's rows start where the graph's area ends.
+    const int nTop = m_map.nBottom;
+    for (const LegendEntry& entry : m_legend) {
+        const QRect sample = entry.sample.translated(0, nTop);
+        const QRect name = entry.name.translated(0, nTop);
+        QPen pen(Qt::black, pens.nCurveWidth, Qt::CustomDashLine, Qt::FlatCap);
+        if (entry.nFile == 0)
+            pen.setStyle(Qt::SolidLine);
+        else
+            pen.setDashPattern(FileDashes(entry.nFile));
+        painter.setPen(pen);
+        const int y = sample.center().y();
+        painter.drawLine(sample.left(), y, sample.right(), y);
+        painter.setPen(pens.axis);
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         m_key.names.value(entry.nFile));
+    }
 }
 
 void CGraphPainter::DrawCurves(QPainter& painter, const std::vector<GraphRun>& runs) const {
@@ -196,7 +341,7 @@ void CGraphPainter::DrawValueAxis(QPainter& painter, GraphQuantity q, const Pens
 void CGraphPainter::DrawTimeAxis(QPainter& painter, const Pens& pens) const {
     const GraphLayout& l = m_layout;
     const int nHalfWidth = m_extents.wTime / 2;
-    for (const GraphTick& tick : GraphTimeTicks(l, m_table.GetCount())) {
+    for (const GraphTick& tick : GraphTimeTicks(l, MaxRecordCount())) {
         Line(painter, tick.nPos, l.yb - l.g, tick.nPos, l.yb);
         if (tick.bGrid)
             DrawGridLine(painter, Qt::Vertical, m_map.X(tick.nPos), pens);

@@ -18,7 +18,9 @@
 #include <QList>
 #include <QPen>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class CDatTable;
@@ -35,9 +37,26 @@ struct GraphArea {
     bool operator==(const GraphArea&) const = default;
 };
 
+// Files beyond the first are told apart by their lines' style, this many at most.
+inline constexpr int GRAPH_MAX_FILES = 6;
+
 class CGraphPainter {
 public:
     explicit CGraphPainter(const CDatTable& table);
+
+    // The files drawn, the table given at construction first, with the names a legend below
+    // the graph shows when there is more than one; each file's curves have a line style of
+    // their own (the first solid). The tables must stay where they are while drawn.
+    void SetFiles(const std::vector<const CDatTable*>& tables, const QStringList& names);
+    int FileCount() const { return static_cast<int>(m_key.tables.size()); }
+    // The dash pattern of file nFile's curves (empty: solid), in pen widths.
+    static QList<qreal> FileDashes(int nFile);
+
+    // Takes in records appended to file nFile's table (no earlier than those it held) by
+    // extending its curves where they ended, without walking the file again.
+    void TakeAppended(int nFile);
+    // The next Prepare builds everything anew (a table was reloaded or merged).
+    void Invalidate() { m_bPrepared = false; }
 
     // The graph font: 8-point Liberation Sans.
     static QFont GraphFont();
@@ -58,8 +77,12 @@ public:
     // changed.
     unsigned Generation() const { return m_nGeneration; }
     const GraphDeviceMap& DeviceMap() const { return m_map; }
-    // The curves as drawn: one polyline per run, in device pixels.
-    const std::vector<GraphRun>& Runs() const { return m_runs; }
+    // The curves as drawn: one polyline per run, in device pixels (of the first file, and
+    // of file nFile).
+    const std::vector<GraphRun>& Runs() const { return RunsOf(0); }
+    const std::vector<GraphRun>& RunsOf(int nFile) const;
+    // The height of the legend below the graph, in device pixels (0 for one file).
+    int LegendHeight() const { return m_nLegendHeight; }
 
     // Draws curves with their quantity's pen, clipped to the plot, every line of a run on its
     // own: what Draw does for the kept runs, open to a check that draws every record's line.
@@ -71,6 +94,8 @@ private:
         GraphSettings settings;
         std::int64_t from = 0;
         std::int64_t to = 0;
+        std::vector<const CDatTable*> tables;
+        QStringList names;
         bool operator==(const Key&) const = default;
     };
 
@@ -94,6 +119,20 @@ private:
     QRect PlotRect() const;
     static void AddRunLines(const std::vector<GraphRun>& runs, QList<QLine> lines[GQ_COUNT]);
     void DrawLines(QPainter& painter, const QList<QLine> lines[GQ_COUNT], int nWidth) const;
+    // The curves of the files after the first: each run one dashed polyline, so that the
+    // dashes go on along it.
+    void DrawDashedRuns(QPainter& painter, int nWidth) const;
+    // The legend's rows for the area's width: each entry a sample of the file's line and its
+    // name, as many a row as fit.
+    struct LegendEntry {
+        int nFile;
+        QRect sample; // the sample line's box, device pixels
+        QRect name;
+    };
+    std::vector<LegendEntry> LayOutLegend(QPaintDevice& device, int nWidth, int& nHeight) const;
+    void DrawLegend(QPainter& painter, const Pens& pens) const;
+    void BuildLines();
+    int MaxRecordCount() const;
 
     const CDatTable& m_table;
     QFont m_font;
@@ -103,7 +142,10 @@ private:
     GraphTextExtents m_extents;
     GraphLayout m_layout;
     GraphDeviceMap m_map;
-    std::vector<GraphRun> m_runs;
-    // The lines of m_runs, ready for the painter, quantity by quantity.
+    // One envelope a file, in the order of the files.
+    std::vector<std::unique_ptr<CGraphEnvelope>> m_envelopes;
+    // The lines of the first file's runs, ready for the painter, quantity by quantity.
     QList<QLine> m_lines[GQ_COUNT];
+    std::vector<LegendEntry> m_legend;
+    int m_nLegendHeight = 0;
 };

@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,9 +23,11 @@ class CDatTable;
 class CGraphDoc;
 class CGraphSettingsDlg;
 class CIniFile;
+class IRecordingContext;
 class QLabel;
 class QPrinter;
 class QRubberBand;
+class QTimer;
 
 // One data file drawn in the graph: its name for legends and read-outs, and its records.
 struct GraphFile {
@@ -35,7 +38,8 @@ struct GraphFile {
 class CGraphView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    CGraphView(const CGraphDoc& document, CIniFile& store, QWidget* pParent = nullptr);
+    CGraphView(CGraphDoc& document, CIniFile& store, QWidget* pParent = nullptr);
+    ~CGraphView() override;
 
     // Shows the settings dialog from the stored settings and the file's range; true when the
     // user confirmed it (the settings are then stored and the view redrawn), false when he
@@ -55,6 +59,25 @@ public:
 
     // The files the graph shows, the window's own first.
     std::vector<GraphFile> Files() const;
+
+    // Adds data files to the graph, each drawn in a line style of its own and named in the
+    // legend; the time axis then spans all files (in the from-to mode the window becomes
+    // their whole range). A file that cannot be read is reported as the window's own file
+    // would be and left out; files beyond GRAPH_MAX_FILES are left out. Returns how many
+    // were added.
+    int AddFiles(const QStringList& paths, IRecordingContext& context,
+                 const std::function<void()>& fnShowLog);
+
+    // Takes in what was appended to the shown files since the last look (a file replaced or
+    // shortened is read whole again). While the window shows the files' end it moves with
+    // it, keeping its length; otherwise it stays. A timer calls it twice a second.
+    void FollowFiles();
+
+    // The shown graph as a picture of the window's size (at its pixel ratio), and written to
+    // a PNG or an SVG file; false when the file could not be written.
+    QImage GraphImage();
+    bool ExportPng(const QString& strPath);
+    bool ExportSvg(const QString& strPath);
 
     const GraphSettings& Settings() const { return m_settings; }
     const GraphTimeState& TimeState() const { return m_time; }
@@ -103,6 +126,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
 
 private:
+    // The time range of all shown files together (GraphFileRange of each).
+    void FilesRange(std::int64_t& start, std::int64_t& end) const;
+    // Whether the window shows the end of the files' range.
+    bool ShowsEnd(std::int64_t rangeEnd) const;
+    void ApplyFiles();
+    CDatTable& MutableTable(std::size_t nFile);
+    QString FilePath(std::size_t nFile) const;
+
     GraphArea ScreenArea() const;
     // Lays out for the window's size: the time step, the span and the scroll bar.
     void UpdateLayout();
@@ -110,8 +141,6 @@ private:
     void OnScrollAction(int nAction);
     // The window handed to the layout: the zoomed one, or the settings' (open ends as 0).
     void DrawWindow(std::int64_t& from, std::int64_t& to) const;
-    // The time range of all the graph's files.
-    void FilesRange(std::int64_t& start, std::int64_t& end) const;
     void SetZoom(const std::optional<GraphZoomWindow>& zoom, bool bStep);
     bool ScrollZoom(GraphScrollRequest request, std::int64_t nThumb);
     // The keys of the cursor and the zoom; false for any other key.
@@ -122,7 +151,7 @@ private:
     void UpdateReadout();
     void PlaceReadout();
 
-    const CGraphDoc& m_document;
+    CGraphDoc& m_document;
     CIniFile& m_store;
     std::function<bool(CGraphSettingsDlg&)> m_fnExec;
     GraphSettings m_settings;
@@ -143,4 +172,13 @@ private:
     int m_nReadoutLines = 0;
     QRubberBand* m_pRubberBand = nullptr;
     std::optional<int> m_nDragStartX; // where a drag across the plot started (viewport x)
+    // The files added to the window's own, each table kept at its address for as long as the
+    // view lives.
+    struct AddedFile {
+        QString strPath;
+        QString strName;
+        std::unique_ptr<CDatTable> pTable;
+    };
+    std::vector<AddedFile> m_added;
+    QTimer* m_pFollowTimer = nullptr;
 };

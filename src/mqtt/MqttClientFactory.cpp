@@ -3,7 +3,8 @@
 #include "mqtt/MqttClient.h"
 #include "protocol/RecordingContext.h"
 
-std::unique_ptr<IMqttSink> MakeMqttClient(const MqttSettings& settings, IRecordingContext& context) {
+std::unique_ptr<IMqttSink> MakeMqttClient(const MqttSettings& settings,
+                                          IRecordingContext& context) {
     auto pClient = std::make_unique<CMqttClient>();
     // The client reports from its own thread; the context's entries may be written from any.
     MqttReporting reporting{[&context](std::string_view strText) { context.LogWarning(strText); },

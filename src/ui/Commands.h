@@ -29,6 +29,11 @@ inline constexpr int ID_GRAPH_ZOOM_ALL = 32851;
 inline constexpr int ID_GRAPH_ZOOM_IN = 32852;
 inline constexpr int ID_GRAPH_ZOOM_OUT = 32853;
 inline constexpr int ID_GRAPH_STATISTICS = 32854;
+// Graph windows: files added to the graph, its picture exported and copied.
+inline constexpr int ID_GRAPH_ADD_FILES = 32840;
+inline constexpr int ID_GRAPH_EXPORT_PNG = 32841;
+inline constexpr int ID_GRAPH_EXPORT_SVG = 32842;
+inline constexpr int ID_GRAPH_COPY = 32843;
 // The commands every program of this kind has, under their usual numbers.
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

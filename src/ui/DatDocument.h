@@ -1,6 +1,6 @@
 #pragma once
-// A document holding one .dat file, loaded once in time order: what graph and report windows
-// show. It never writes the file; records appended to it later show in a new window only.
+// A document holding one .dat file, loaded in time order: what graph and report windows show.
+// It never writes the file; a graph window takes in records appended to it later.
 //
 // User-interface thread only.
 
@@ -20,6 +20,8 @@ public:
                                 const std::function<void()>& fnShowLog);
 
     const CDatTable& Table() const { return m_table; }
+    // For a window that follows the file as it grows (CDatTable::Follow).
+    CDatTable& MutableTable() { return m_table; }
 
 private:
     CDatTable m_table;

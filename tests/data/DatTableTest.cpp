@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -222,3 +223,85 @@ TEST(DatRecord, ReadersInterpretFlagsInOrderOfPrecedence) {
 }
 
 } // namespace
+
+// A followed file gives, at every step, what loading it again gives: appended records in
+// and out of time order, a torn last record completed later, a file replaced by another, one
+// shortened, and one rewritten in place; a file that is gone keeps the records held.
+TEST(DatTableFollow, EveryStepEqualsLoadingTheFileAgain) {
+    CTempFolder folder;
+    const std::string strPath = folder / "K1 - We01.dat";
+    const auto append = [&](std::string_view bytes) {
+        WriteBytes(strPath, ReadBytes(strPath) + std::string(bytes));
+    };
+    const auto replace = [&](std::string_view bytes) {
+        WriteBytes(strPath + ".new", bytes);
+        std::rename((strPath + ".new").c_str(), strPath.c_str());
+    };
+    const std::string first = FileOf({{100, 0}, {160, 5}, {220, 0}});
+    const std::string later = FileOf({{220, 7}, {280, 0}, {340, 0}});
+    struct Step {
+        const char* pszName;
+        std::function<void()> fnChange;
+        DatFollowResult expected;
+    } steps[] = {
+        {"nothing new", [] {}, DAT_UNCHANGED},
+        {"in order, sharing the last instant", [&] { append(later); }, DAT_APPENDED},
+        {"half a record",
+         [&] {
+             append(FileOf({{400, 3}}).substr(0, 7));
+         },
+         DAT_UNCHANGED},
+        {"its other half",
+         [&] {
+             append(FileOf({{400, 3}}).substr(7));
+         },
+         DAT_APPENDED},
+        {"earlier than those held",
+         [&] {
+             append(FileOf({{160, 0}, {50, 2}, {400, 0}}));
+         },
+         DAT_APPENDED_MERGED},
+        {"replaced",
+         [&] {
+             replace(FileOf({{10, 1}, {20, 0}}));
+         },
+         DAT_RELOADED},
+        {"shortened",
+         [&] {
+             WriteBytes(strPath, FileOf({{10, 1}}));
+         },
+         DAT_RELOADED},
+        {"rewritten in place, longer",
+         [&] {
+             WriteBytes(strPath, FileOf({{30, 1}, {40, 0}, {50, 0}}));
+         },
+         DAT_RELOADED},
+        {"gone", [&] { std::remove(strPath.c_str()); }, DAT_UNCHANGED},
+        {"back", [&] { WriteBytes(strPath, first); }, DAT_RELOADED},
+    };
+    WriteBytes(strPath, first);
+    CRecordingContextFake context;
+    CDatTable followed;
+    ASSERT_TRUE(followed.Load(strPath, context, {}));
+    std::vector<std::tuple<std::int32_t, std::uint16_t, bool>> kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pszName);
+        step.fnChange();
+        EXPECT_EQ(followed.Follow(strPath), step.expected);
+        std::vector<std::tuple<std::int32_t, std::uint16_t, bool>> shown;
+        for (int i = 0; i < followed.GetCount(); ++i)
+            shown.emplace_back(followed.GetRecord(i).time, followed.GetRecord(i).serial,
+                               followed.IsVisible(i));
+        CDatTable loaded;
+        if (!loaded.Load(strPath, context, {})) {
+            EXPECT_EQ(shown, kept);
+            continue;
+        }
+        std::vector<std::tuple<std::int32_t, std::uint16_t, bool>> expected;
+        for (int i = 0; i < loaded.GetCount(); ++i)
+            expected.emplace_back(loaded.GetRecord(i).time, loaded.GetRecord(i).serial,
+                                  loaded.IsVisible(i));
+        EXPECT_EQ(shown, expected);
+        kept = shown;
+    }
+}

@@ -343,4 +343,57 @@ TEST_F(GraphCurvesTest, EnvelopeInOnePassEqualsRunsReduced) {
     }
 }
 
+// Records appended to a followed file are taken into the envelope where its walk stood: at
+// every step the runs are, point for point, those of an envelope built anew, for windows
+// that end inside the file, take in all of it, or start after its first part, on a screen
+// and a coarse device, with appends of one record to many.
+TEST_F(GraphCurvesTest, ExtendedEnvelopeEqualsOneBuiltAnew) {
+    std::mt19937 random(11);
+    std::vector<DatRecord> records;
+    std::int32_t t = 700;
+    const std::uint8_t kinds[] = {HT, HT, HT, RNG, AVG, 0, PRESSURE, HT & ~REC_T_VALID};
+    for (int i = 0; i < 3000; ++i) {
+        t += static_cast<std::int32_t>(random() % 3);
+        if (random() % 400 == 0)
+            t += 150;
+        const auto value = [&random] { return static_cast<std::int16_t>(random() % 1200) - 100; };
+        const std::uint8_t kind = kinds[random() % 5 == 0 ? random() % sizeof kinds : 0];
+        records.push_back(Ht(t, kind, value(), value(), value(), value()));
+    }
+    const std::string strPath = m_folder / "live.dat";
+    GraphSettings settings;
+    settings.pMin = 0, settings.pMax = 20000;
+    const struct { std::int64_t from, to; } windows[] = {{1000, 2000}, {600, t + 10}, {2500, 0}};
+    for (const auto& window : windows) {
+        for (const double ppu : {96.0 / 2540, 0.01}) {
+            SCOPED_TRACE(::testing::Message() << window.from << " " << window.to << " " << ppu);
+            const GraphLayout layout =
+                ComputeGraphLayout(14000, 11550, EXTENTS, settings, window.from, window.to);
+            const GraphDeviceMap map{ppu, ppu, 500};
+            std::size_t nHeld = 500;
+            WriteBytes(strPath, DatFileBytes({records.begin(), records.begin() + nHeld}));
+            CDatTable table;
+            ASSERT_TRUE(table.Load(strPath, m_context, {}));
+            CGraphEnvelope envelope(table, layout, settings, map);
+            for (const std::size_t nStep : {1u, 3u, 1u, 200u, 2u, 700u, 5u, 1588u}) {
+                const std::size_t nNext = std::min(records.size(), nHeld + nStep);
+                WriteBytes(strPath, ReadBytes(strPath) + DatFileBytes({records.begin() + nHeld,
+                                                                       records.begin() + nNext}));
+                nHeld = nNext;
+                ASSERT_EQ(table.Follow(strPath), DAT_APPENDED);
+                envelope.Extend();
+                const auto expected = GraphCurveEnvelope(table, layout, settings, map);
+                const auto& runs = envelope.Runs();
+                ASSERT_EQ(runs.size(), expected.size()) << nHeld;
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    EXPECT_EQ(runs[i].quantity, expected[i].quantity) << nHeld << " " << i;
+                    EXPECT_EQ(runs[i].nTrace, expected[i].nTrace) << nHeld << " " << i;
+                    ASSERT_EQ(runs[i].points, expected[i].points) << nHeld << " " << i;
+                }
+            }
+            EXPECT_EQ(nHeld, records.size());
+        }
+    }
+}
+
 } // namespace

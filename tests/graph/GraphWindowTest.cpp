@@ -13,12 +13,15 @@
 #include "ui/controls/Colors.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -506,6 +509,222 @@ TEST_F(GraphWindowTest, PrintsOnePageWhosePdfHoldsTheCaption) {
     // A PDF file that cannot be made: the print says it failed.
     printer.setOutputFileName(QString::fromStdString(m_folder / "brak/wykres.pdf"));
     EXPECT_FALSE(pFrame->View()->PrintPage(printer));
+}
+
+// Records of one humidity, the temperature off its axis, one a minute.
+std::string FlatHumidity(int nCount, std::int32_t first, std::int16_t humidity) {
+    std::string bytes;
+    for (int i = 0; i < nCount; ++i)
+        AppendDatRecord(bytes, {first + 60 * i, REC_PRESENT | REC_T_VALID | REC_RH_VALID, 1, 30000,
+                                0, humidity, 0});
+    return bytes;
+}
+
+// Whether the image has a pixel of the colour on row y across the plot.
+bool RowHas(const QImage& image, const CGraphPainter& painter, int y, QRgb colour) {
+    const GraphDeviceMap& map = painter.DeviceMap();
+    for (int x = map.X(painter.Layout().x0) + 1; x < map.X(painter.Layout().xr); ++x)
+        if (image.pixel(x, y) == colour)
+            return true;
+    return false;
+}
+
+// Files added to a graph: the time axis spans them all, each file's curve is drawn (in a
+// style of its own) and named in the legend, also on the printed page; a file that cannot be
+// read is reported and left out, and more files than the graph can tell apart are refused.
+TEST_F(GraphWindowTest, AddedFilesAreDrawnOnATimeAxisSpanningThemAll) {
+    auto pFrame = Open(FlatHumidity(60, FIRST_TIME, 200));
+    ASSERT_NE(pFrame, nullptr);
+    CGraphView& view = *pFrame->View();
+    const std::string strEarlier = m_folder / "Magazyn - We02.dat";
+    const std::string strLater = m_folder / "Biuro - We03.dat";
+    WriteBytes(strEarlier, FlatHumidity(60, FIRST_TIME - 1800, 500));
+    WriteBytes(strLater, FlatHumidity(60, FIRST_TIME + 1800, 800));
+    pFrame->AddFiles({QString::fromStdString(strEarlier),
+                      QString::fromStdString(m_folder / "brak.dat"),
+                      QString::fromStdString(strLater)});
+    ASSERT_EQ(m_context.Warnings().size(), 1u);
+    EXPECT_NE(m_context.Warnings()[0].find("brak.dat"), std::string::npos);
+    const std::vector<GraphFile> files = view.Files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].strName, "Magazyn - We02.dat");
+    EXPECT_EQ(files[2].pTable->GetCount(), 60);
+    // Mode 0 over all three files.
+    EXPECT_EQ(view.TimeState().rangeStart, FIRST_TIME - 1800);
+    EXPECT_EQ(view.TimeState().rangeEnd, FIRST_TIME + 1800 + 59 * 60);
+
+    const QImage shown = view.GraphImage();
+    const CGraphPainter& painter = view.Painter();
+    EXPECT_EQ(painter.FileCount(), 3);
+    EXPECT_GT(painter.LegendHeight(), 0);
+    const QRgb humidity = ColorFromColorRef(view.Settings().rhColor).rgb();
+    const GraphLayout& l = painter.Layout();
+    for (const int nHumidity : {200, 500, 800}) {
+        const int y = painter.DeviceMap().Y(GraphValueY(l, GQ_HUMIDITY, nHumidity));
+        EXPECT_TRUE(RowHas(shown.scaled(view.viewport()->size()), painter, y, humidity))
+            << nHumidity;
+    }
+    // The dashed files' curves have gaps; the first file's has none.
+    const auto gaps = [&](int nHumidity) {
+        const int y = painter.DeviceMap().Y(GraphValueY(l, GQ_HUMIDITY, nHumidity));
+        const GraphDeviceMap& map = painter.DeviceMap();
+        int nGaps = 0;
+        const int nFrom = map.X(GraphTimeX(l, FIRST_TIME + 1800)) + 2;
+        const int nTo = map.X(GraphTimeX(l, FIRST_TIME + 59 * 60)) - 2;
+        for (int x = nFrom; x < nTo; ++x)
+            nGaps += shown.pixel(x, y) != humidity;
+        return nGaps;
+    };
+    EXPECT_EQ(gaps(200), 0);
+    EXPECT_GT(gaps(800), 0);
+
+    // The printed page names every file.
+    const std::string strPdf = m_folder / "wykres.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(strPdf));
+    ASSERT_TRUE(view.PrintPage(printer));
+    const std::string strText = Output("pdftotext '" + strPdf + "' -");
+    for (const char* pszName : {"Hala - We01.dat", "Magazyn - We02.dat", "Biuro - We03.dat"})
+        EXPECT_NE(strText.find(pszName), std::string::npos) << pszName << "\n" << strText;
+
+    // Three more than the graph can take: refused whole, with a message.
+    CModalDriver driver;
+    driver.Run([&] {
+        pFrame->AddFiles(QStringList(GRAPH_MAX_FILES - 2, QString::fromStdString(strLater)));
+    });
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0].strText,
+              QString::fromUtf8(GRAPH_MSG_TOO_MANY_FILES).arg(GRAPH_MAX_FILES));
+    EXPECT_EQ(view.Files().size(), 3u);
+}
+
+// A graph of a file being recorded takes in what is appended: extending its curves to what
+// a graph opened now would draw, following the end while it shows it (by whole time steps in
+// the from-to mode, to the last full window when paged), staying where the user put it
+// otherwise, and reading a replaced file whole.
+TEST_F(GraphWindowTest, GraphFollowsTheFileWhileItShowsItsEnd) {
+    const auto append = [this](int nFrom, int nCount) {
+        WriteBytes(m_strDat, ReadBytes(m_strDat) +
+                                 GraphDatBytes(nFrom + nCount, FIRST_TIME, 60)
+                                     .substr(static_cast<std::size_t>(nFrom) * DAT_RECORD_SIZE));
+    };
+    const auto freshRuns = [](const CGraphView& view) {
+        return GraphCurveEnvelope(*view.Files()[0].pTable, view.Painter().Layout(), view.Settings(),
+                                  view.Painter().DeviceMap());
+    };
+    const auto sameRuns = [](const std::vector<GraphRun>& a, const std::vector<GraphRun>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].quantity != b[i].quantity || a[i].points != b[i].points)
+                return false;
+        return true;
+    };
+
+    // From-to over the whole file: inside the window the curves grow; past its end the
+    // window moves by whole steps, keeping its length.
+    {
+        auto pFrame = Open(GraphDatBytes(600, FIRST_TIME, 60));
+        ASSERT_NE(pFrame, nullptr);
+        CGraphView& view = *pFrame->View();
+        view.GraphImage();
+        const GraphTimeState& time = view.TimeState();
+        const std::int64_t length = time.rangeEnd - time.rangeStart;
+        append(600, 3);
+        view.FollowFiles();
+        view.GraphImage();
+        EXPECT_EQ(view.Files()[0].pTable->GetCount(), 603);
+        EXPECT_GE(time.rangeEnd, FIRST_TIME + 602 * 60);
+        EXPECT_EQ(time.rangeEnd - time.rangeStart, length);
+        EXPECT_EQ((time.rangeStart - FIRST_TIME) % view.TimeStep(), 0);
+        EXPECT_TRUE(sameRuns(view.Painter().Runs(), freshRuns(view)));
+        const std::int64_t end = time.rangeEnd;
+        append(603, 2); // within the moved window
+        view.FollowFiles();
+        view.GraphImage();
+        EXPECT_EQ(time.rangeEnd, end);
+        EXPECT_TRUE(sameRuns(view.Painter().Runs(), freshRuns(view)));
+    }
+    // Paged: at the end it follows, elsewhere it stays.
+    WriteBytes(m_strDat, GraphDatBytes(2 * 1440, FIRST_TIME, 60));
+    auto pFrame = Open(GraphDatBytes(2 * 1440, FIRST_TIME, 60), [](CGraphSettingsDlg& dialog) {
+        SelectMode(dialog, TIME_FROM_PAGED);
+        return true;
+    });
+    ASSERT_NE(pFrame, nullptr);
+    CGraphView& view = *pFrame->View();
+    const GraphTimeState& time = view.TimeState();
+    QTest::keyClick(&view, Qt::Key_End);
+    append(2 * 1440, 30);
+    view.FollowFiles();
+    const auto lastTime = [&view] {
+        const CDatTable& table = *view.Files()[0].pTable;
+        return static_cast<std::int64_t>(table.GetRecord(table.GetCount() - 1).time);
+    };
+    const std::int64_t last = lastTime();
+    EXPECT_EQ(time.rangeEnd, last);
+    EXPECT_EQ(time.windowStart + view.Span(), last);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), view.Scroll().nPos);
+    QTest::keyClick(&view, Qt::Key_Home);
+    append(2 * 1440 + 30, 30);
+    view.FollowFiles();
+    EXPECT_EQ(time.windowStart, FIRST_TIME);
+    EXPECT_EQ(time.rangeEnd, lastTime());
+    EXPECT_GT(lastTime(), last);
+
+    // Replaced by a shorter file: read whole; the window keeps within it.
+    const std::string strNew = m_strDat + ".new";
+    WriteBytes(strNew, GraphDatBytes(1440, FIRST_TIME, 60));
+    std::rename(strNew.c_str(), m_strDat.c_str());
+    view.FollowFiles();
+    EXPECT_EQ(view.Files()[0].pTable->GetCount(), 1440);
+    EXPECT_EQ(time.rangeEnd, lastTime());
+    EXPECT_LT(lastTime(), last);
+    view.GraphImage();
+    EXPECT_TRUE(sameRuns(view.Painter().Runs(), freshRuns(view)));
+
+    // Left to itself, the window looks within a second.
+    append(1440, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.Files()[0].pTable->GetCount() == 1441; }, 5000));
+}
+
+// The shown graph as a PNG and an SVG file, and on the clipboard; a file that cannot be
+// written is reported.
+TEST_F(GraphWindowTest, ExportsTheShownGraphAsPngAndSvgAndCopiesIt) {
+    auto pFrame = Open(GraphDatBytes(300, FIRST_TIME, 60));
+    ASSERT_NE(pFrame, nullptr);
+    CGraphView& view = *pFrame->View();
+    const QString strPng = QString::fromStdString(m_folder / "wykres.png");
+    const QString strSvg = QString::fromStdString(m_folder / "wykres.svg");
+    ASSERT_TRUE(pFrame->ExportGraphTo(strPng, false));
+    ASSERT_TRUE(pFrame->ExportGraphTo(strSvg, true));
+
+    QImage png;
+    ASSERT_TRUE(png.load(strPng, "PNG"));
+    const QImage shown = view.GraphImage();
+    EXPECT_EQ(png.size(), shown.size());
+    EXPECT_TRUE(png.convertToFormat(QImage::Format_RGB32) ==
+                shown.convertToFormat(QImage::Format_RGB32));
+    QSvgRenderer svg(strSvg);
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBox(), QRect(QPoint(0, 0), view.viewport()->size()));
+    const std::string strSvgText = ReadBytes(strSvg.toStdString());
+    EXPECT_NE(strSvgText.find("Hala - We01.dat"), std::string::npos);
+    EXPECT_NE(strSvgText.find("polyline"), std::string::npos);
+
+    pFrame->OnCommand(ID_GRAPH_COPY);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32) ==
+                shown.convertToFormat(QImage::Format_RGB32));
+
+    for (const bool bSvg : {false, true}) {
+        CModalDriver driver;
+        const QString strBad = QString::fromStdString(m_folder / "brak/wykres");
+        driver.Run([&] { EXPECT_FALSE(pFrame->ExportGraphTo(strBad, bSvg)); });
+        ASSERT_EQ(driver.Messages().size(), 1u) << bSvg;
+        EXPECT_EQ(driver.Messages()[0].strText,
+                  QString::fromUtf8(GRAPH_MSG_EXPORT_FAILED).arg(strBad));
+    }
 }
 
 } // namespace

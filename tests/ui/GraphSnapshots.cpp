@@ -108,5 +108,35 @@ int main(int argc, char** argv) {
         }
         pFrame->close();
     }
+
+    // Several files in one graph: the window's own and three added, each a day apart, with
+    // the legend below; the graph exported as PNG and SVG, and printed.
+    nMode = TIME_FROM_TO;
+    CGraphChildFrame* pFrame = CGraphChildFrame::Open(QString::fromStdString(strDat),
+                                                      {context, [] {}, store, &area}, fnPrepare);
+    if (!pFrame)
+        return 1;
+    QStringList added;
+    for (int f = 1; f <= 3; ++f) {
+        const std::string strAdded =
+            temp / ("Magazyn " + std::to_string(f) + " - We0" + std::to_string(f + 1) + ".dat");
+        WriteBytes(strAdded, GraphDatBytes(3 * 1440, 1781510400 + f * 86400 + f * 7200, 60));
+        added << QString::fromStdString(strAdded);
+    }
+    pFrame->AddFiles(added);
+    area.addSubWindow(pFrame);
+    pFrame->show();
+    pFrame->resize(1100, 700);
+    app.processEvents();
+    SaveSnapshot(*pFrame, strFolder, "graph-several-files");
+    pFrame->ExportGraphTo(QDir(strFolder).filePath(QStringLiteral("graph-export.png")), false);
+    pFrame->ExportGraphTo(QDir(strFolder).filePath(QStringLiteral("graph-export.svg")), true);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setOutputFileName(QDir(strFolder).filePath(QStringLiteral("graph-files-page.pdf")));
+    pFrame->View()->PrintPage(printer);
+    std::printf("%s\n", qPrintable(printer.outputFileName()));
+    pFrame->close();
     return 0;
 }
