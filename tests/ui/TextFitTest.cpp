@@ -33,6 +33,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -275,8 +276,11 @@ TEST_F(TextFitTest, TheHelpPageNeedsNoSidewaysScrolling) {
         SCOPED_TRACE(nWidth);
         help.resize(nWidth, help.height());
         QApplication::processEvents();
-        // The scroll bar's range follows the layout lazily; the text's own width does not.
         EXPECT_LE(pBrowser->document()->idealWidth(), pBrowser->viewport()->width());
+        // The scroll bar's range follows the layout lazily, in steps of a longer page.
+        QDeadlineTimer deadline(5000);
+        while (pBrowser->horizontalScrollBar()->maximum() != 0 && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_EQ(pBrowser->horizontalScrollBar()->maximum(), 0);
     }
 }
