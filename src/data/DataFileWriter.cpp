@@ -68,18 +68,8 @@ int DatDateProblem(const LogRecord& record, std::int32_t& time, int& nError) {
 constexpr char TXT_DECIMAL_POINT = ',';
 
 const char* TxtModeLabel(std::int32_t mode) {
-    switch (mode) {
-    case MODE_SMP:
-        return "SMP";
-    case MODE_RNG:
-        return "RNG";
-    case MODE_AVG:
-        return "AVG";
-    case MODE_PC:
-        return "PC";
-    default:
-        return "----";
-    }
+    const char* pszName = ModeName(mode);
+    return pszName ? pszName : "----";
 }
 
 constexpr std::string_view NO_VALUE = "----";

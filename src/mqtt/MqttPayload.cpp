@@ -45,20 +45,6 @@ const char* KindName(std::int32_t nKind) {
     return nKind == KIND_PRESSURE ? "pressure" : "humidity";
 }
 
-const char* ModeName(std::int32_t nMode) {
-    switch (nMode) {
-    case MODE_SMP:
-        return "SMP";
-    case MODE_RNG:
-        return "RNG";
-    case MODE_AVG:
-        return "AVG";
-    case MODE_PC:
-        return "PC";
-    }
-    return nullptr;
-}
-
 // What a consumer checks before the values: "ok", "absent", "short_circuit" or "error", and
 // the program's own words for it.
 struct ProbeStatus {

@@ -125,3 +125,17 @@ std::string DefaultInputName(int nInput) {
     std::snprintf(name, sizeof name, "We%02d", nInput + 1);
     return name;
 }
+
+const char* ModeName(std::int32_t nMode) {
+    switch (nMode) {
+    case MODE_SMP:
+        return "SMP";
+    case MODE_RNG:
+        return "RNG";
+    case MODE_AVG:
+        return "AVG";
+    case MODE_PC:
+        return "PC";
+    }
+    return nullptr;
+}

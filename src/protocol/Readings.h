@@ -20,6 +20,8 @@ inline constexpr std::int32_t MODE_SMP = 0;
 inline constexpr std::int32_t MODE_RNG = 1;
 inline constexpr std::int32_t MODE_AVG = 2;
 inline constexpr std::int32_t MODE_PC = 3;
+// "SMP", "RNG", "AVG" or "PC"; null for any other value.
+const char* ModeName(std::int32_t nMode);
 
 struct DeviceDate {
     std::int32_t year = 0;
