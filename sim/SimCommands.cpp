@@ -314,9 +314,9 @@ std::string FormatSetpoint(const AlarmSetpoint& a) {
     return std::string(1, ALARM_CONDITION_LETTERS[a.nCondition]) + " " + std::to_string(a.nLimit);
 }
 
-const char* ModeName(int nMode) {
-    static const char* const NAMES[] = {"SMP", "RNG", "AVG", "PC"};
-    return nMode >= 0 && nMode <= 3 ? NAMES[nMode] : "?";
+const char* ModeLabel(int nMode) {
+    const char* pszName = ModeName(nMode);
+    return pszName ? pszName : "?";
 }
 
 std::string ProbeState(const CDeviceModel& model, int k, const ProbeSample& s) {
@@ -361,16 +361,16 @@ std::string DescribeSlot(CDeviceModel& model, int nSlot) {
     for (int k = 0; k < INPUT_COUNT; ++k) {
         const LogEntry& e = r.entries[k];
         if (!e.present) {
-            std::snprintf(line, sizeof line, "  %2d  %-4s absent\n", k, ModeName(e.mode));
+            std::snprintf(line, sizeof line, "  %2d  %-4s absent\n", k, ModeLabel(e.mode));
         } else if (e.kind == KIND_PRESSURE) {
             const int nDecimals = PressureDecimals(e.formatA, e.formatB);
             std::snprintf(line, sizeof line, "  %2d  %-4s serial %-5d  P %s / %s\n", k,
-                          ModeName(e.mode), e.serial,
+                          ModeLabel(e.mode), e.serial,
                           e.pValid ? ScaledText(e.p1, nDecimals, '.').c_str() : "invalid",
                           e.pValid ? ScaledText(e.p2, nDecimals, '.').c_str() : "invalid");
         } else {
             std::snprintf(line, sizeof line, "  %2d  %-4s serial %-5d  T %s / %s  RH %s / %s\n", k,
-                          ModeName(e.mode), e.serial,
+                          ModeLabel(e.mode), e.serial,
                           e.tValid ? TenthsText(e.t1, '.').c_str() : "invalid",
                           e.tValid ? TenthsText(e.t2, '.').c_str() : "invalid",
                           e.rhValid ? TenthsText(e.rh1, '.').c_str() : "invalid",
@@ -742,7 +742,7 @@ std::string DescribeState(CConcentratorSim& sim) {
             std::snprintf(line, sizeof line,
                           "  %2d  %-4s  %-6s  %-15s %6s %6s %10s  %-4s  %-7s  %s\n", k,
                           bPressure ? "P" : "RH/T", serial.c_str(), ProbeState(model, k, s).c_str(),
-                          t.c_str(), rh.c_str(), p.c_str(), ModeName(settings.modes[k]),
+                          t.c_str(), rh.c_str(), p.c_str(), ModeLabel(settings.modes[k]),
                           FormatSetpoint(settings.alarms[k][0]).c_str(), second.c_str());
             out += line;
         }
