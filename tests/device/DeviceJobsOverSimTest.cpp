@@ -269,6 +269,13 @@ protected:
                       .code,
                   LS_OK);
         ASSERT_TRUE(m_order.WaitFor("port opened", std::chrono::seconds(5)));
+        // The port is told opened just before the cycle takes the lock for its first step;
+        // a job started in between would take the line first.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline && m_program.CycleLock().try_lock()) {
+            m_program.CycleLock().unlock();
+            std::this_thread::yield();
+        }
     }
 
     // Runs the job on a thread of its own; "job ended" joins the order when it returns.
