@@ -5,6 +5,7 @@
 // (only the records of the new window visited). Draws offscreen. Also: the first drawing of
 // four such files in one graph, and a graph following its file as records are appended.
 #include "BenchSupport.h"
+#include "GraphBenchFile.h"
 #include "GraphDatFile.h"
 #include "RecordingContextFake.h"
 #include "TestFiles.h"
@@ -26,53 +27,8 @@
 
 namespace {
 
-constexpr int RECORD_COUNT = 5000000;
-constexpr std::int32_t FIRST_TIME = 1500000000;
-
-class CBenchGraph {
-public:
-    CBenchGraph() {
-        const std::string strPath = m_folder / "Hala - We01.dat";
-        WriteBytes(strPath, GraphDatBytes(RECORD_COUNT, FIRST_TIME, 60, 100000));
-        CRecordingContextFake context;
-        m_bLoaded = m_document.OnOpenDocument(QString::fromStdString(strPath), context, [] {}) &&
-                    m_document.Table().GetCount() == RECORD_COUNT;
-        m_store.Open(m_folder / "orvexcfg.ini", false, true, true, false);
-    }
-
-    // A shown view of 1920x1080 whose settings dialog is answered by fnDialog.
-    std::unique_ptr<CGraphView> View(std::function<void(GraphDialogValues&)> fnDialog) {
-        auto pView = std::make_unique<CGraphView>(m_document, m_store);
-        pView->SetDialogRunner([fnDialog](CGraphSettingsDlg& dialog) {
-            fnDialog(dialog.m_values);
-            return true;
-        });
-        pView->resize(1920 + 2 * pView->frameWidth(),
-                      1080 + 2 * pView->frameWidth() +
-                          pView->horizontalScrollBar()->sizeHint().height());
-        pView->show();
-        return pView;
-    }
-
-    bool Loaded() const { return m_bLoaded; }
-    std::int64_t LastTime() const { return m_document.Table().GetRecord(RECORD_COUNT - 1).time; }
-
-private:
-    CTempFolder m_folder;
-    CGraphDoc m_document;
-    CIniFile m_store{4};
-    bool m_bLoaded = false;
-};
-
-CBenchGraph& Graph() {
-    static CBenchGraph s_graph;
-    return s_graph;
-}
-
-// Draws the view as the window system would ask it to (into a pixmap of the view's size).
-void Paint(CGraphView& view) {
-    benchmark::DoNotOptimize(view.viewport()->grab().cacheKey());
-}
+constexpr int RECORD_COUNT = GRAPH_BENCH_RECORDS;
+constexpr std::int32_t FIRST_TIME = GRAPH_BENCH_FIRST_TIME;
 
 void BM_GraphFirstDrawing5M(benchmark::State& state) {
     BenchApp();

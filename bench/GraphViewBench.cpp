@@ -3,6 +3,7 @@
 // move alone and with the read-out strip and the repaint, and one zoom step in (half the
 // window around an instant) and out (back to the whole file), each with its repaint.
 #include "BenchSupport.h"
+#include "GraphBenchFile.h"
 #include "GraphDatFile.h"
 #include "RecordingContextFake.h"
 #include "TestFiles.h"
@@ -21,55 +22,17 @@
 
 namespace {
 
-constexpr int RECORD_COUNT = 5000000;
-constexpr std::int32_t FIRST_TIME = 1500000000;
+constexpr std::int32_t FIRST_TIME = GRAPH_BENCH_FIRST_TIME;
 
-class CBenchGraph {
-public:
-    CBenchGraph() {
-        const std::string strPath = m_folder / "Hala - We01.dat";
-        WriteBytes(strPath, GraphDatBytes(RECORD_COUNT, FIRST_TIME, 60, 100000));
-        CRecordingContextFake context;
-        m_bLoaded = m_document.OnOpenDocument(QString::fromStdString(strPath), context, [] {}) &&
-                    m_document.Table().GetCount() == RECORD_COUNT;
-        m_store.Open(m_folder / "orvexcfg.ini", false, true, true, false);
-    }
-
-    // A shown view of 1920x1080 over the whole file.
-    std::unique_ptr<CGraphView> View() {
-        auto pView = std::make_unique<CGraphView>(m_document, m_store);
-        pView->SetDialogRunner([this](CGraphSettingsDlg& dialog) {
-            dialog.m_values.mode = TIME_FROM_TO;
-            dialog.m_values.from = FIRST_TIME;
-            dialog.m_values.to = LastTime();
-            return true;
-        });
-        pView->resize(1920 + 2 * pView->frameWidth(),
-                      1080 + 2 * pView->frameWidth() +
-                          pView->horizontalScrollBar()->sizeHint().height());
-        pView->show();
-        pView->EditGraphSettings();
-        return pView;
-    }
-
-    bool Loaded() const { return m_bLoaded; }
-    const CDatTable& Table() const { return m_document.Table(); }
-    std::int64_t LastTime() const { return m_document.Table().GetRecord(RECORD_COUNT - 1).time; }
-
-private:
-    CTempFolder m_folder;
-    CGraphDoc m_document;
-    CIniFile m_store{4};
-    bool m_bLoaded = false;
-};
-
-CBenchGraph& Graph() {
-    static CBenchGraph s_graph;
-    return s_graph;
-}
-
-void Paint(CGraphView& view) {
-    benchmark::DoNotOptimize(view.viewport()->grab().cacheKey());
+// A shown view over the whole file.
+std::unique_ptr<CGraphView> WholeFileView() {
+    auto pView = Graph().View([](GraphDialogValues& values) {
+        values.mode = TIME_FROM_TO;
+        values.from = FIRST_TIME;
+        values.to = Graph().LastTime();
+    });
+    pView->EditGraphSettings();
+    return pView;
 }
 
 // Instants spread over the whole file, the same for every run.
@@ -91,7 +54,7 @@ BENCHMARK(BM_GraphReadoutLookup5M)->Unit(benchmark::kMicrosecond);
 // A mouse move over the plot: the lookup, the read-out strip's text and the repaint.
 void BM_GraphCursorMove5M(benchmark::State& state) {
     BenchApp();
-    auto pView = Graph().View();
+    auto pView = WholeFileView();
     Paint(*pView);
     std::mt19937 random(2);
     for (auto _ : state) {
@@ -104,7 +67,7 @@ BENCHMARK(BM_GraphCursorMove5M)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 // From the whole file to half of it around an instant.
 void BM_GraphZoomIn5M(benchmark::State& state) {
     BenchApp();
-    auto pView = Graph().View();
+    auto pView = WholeFileView();
     Paint(*pView);
     std::mt19937 random(3);
     for (auto _ : state) {
@@ -121,7 +84,7 @@ BENCHMARK(BM_GraphZoomIn5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 // From a tenth of the file back to the whole file: every record reached again.
 void BM_GraphZoomOutToWholeFile5M(benchmark::State& state) {
     BenchApp();
-    auto pView = Graph().View();
+    auto pView = WholeFileView();
     Paint(*pView);
     std::mt19937 random(4);
     for (auto _ : state) {
@@ -138,7 +101,7 @@ BENCHMARK(BM_GraphZoomOutToWholeFile5M)->Unit(benchmark::kMillisecond)->UseRealT
 // Zoomed to a day, one step further in.
 void BM_GraphZoomInFromADay5M(benchmark::State& state) {
     BenchApp();
-    auto pView = Graph().View();
+    auto pView = WholeFileView();
     std::mt19937 random(5);
     for (auto _ : state) {
         state.PauseTiming();
