@@ -1,15 +1,17 @@
 // The graph window on a .dat file of 5,000,000 one-minute records (nine and a half years, the
 // logging mode changed and the probe absent about every seventy days), its view 1920x1080:
 // the first drawing once the window is set in the settings dialog (the curves' envelope
-// built from every record), a repaint without a change, and one page step in the paged mode
-// (only the records of the new window visited). Draws offscreen. Also: the first drawing of
-// four such files in one graph, and a graph following its file as records are appended.
+// built from every record), also in a window just opened, a repaint without a change, and one page
+// step in the paged mode (only the records of the new window visited). Draws offscreen. Also: the
+// first drawing of four such files in one graph, and a graph following its file as records are
+// appended.
 #include "BenchSupport.h"
 #include "GraphBenchFile.h"
 #include "GraphDatFile.h"
 #include "RecordingContextFake.h"
 #include "TestFiles.h"
 #include "config/IniFile.h"
+#include "graph/GraphBlocks.h"
 #include "graph/GraphDoc.h"
 #include "graph/GraphSettingsDlg.h"
 #include "graph/GraphView.h"
@@ -53,6 +55,37 @@ void BM_GraphFirstDrawing5M(benchmark::State& state) {
     state.counters["kept_points"] = static_cast<double>(nPoints);
 }
 BENCHMARK(BM_GraphFirstDrawing5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The file's summary in blocks alone, which a window just opened makes before its first
+// drawing.
+void BM_GraphBlocks5M(benchmark::State& state) {
+    BenchApp();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CGraphBlocks(Graph().Table()).Count());
+}
+BENCHMARK(BM_GraphBlocks5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The same in a window just opened, which also summarises the file in blocks first.
+void BM_GraphFirstDrawingNewView5M(benchmark::State& state) {
+    BenchApp();
+    if (!Graph().Loaded())
+        state.SkipWithError("the file did not load");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pView = Graph().View([](GraphDialogValues& values) {
+            values.mode = TIME_FROM_TO;
+            values.from = FIRST_TIME;
+            values.to = Graph().LastTime();
+        });
+        state.ResumeTiming();
+        pView->EditGraphSettings();
+        Paint(*pView);
+        state.PauseTiming();
+        pView.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GraphFirstDrawingNewView5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_GraphRepaint5M(benchmark::State& state) {
     BenchApp();
@@ -99,24 +132,34 @@ void BM_GraphFirstDrawing4Files5M(benchmark::State& state) {
         WriteBytes(strPath, GraphDatBytes(RECORD_COUNT, FIRST_TIME + f * 86400, 60, 100000));
         added << QString::fromStdString(strPath);
     }
-    int nTurn = 0;
+    // Each time in a window just opened, the files loaded beforehand: the drawing summarises
+    // each file in blocks too.
     std::int64_t last = 0;
-    auto pView = Graph().View([&](GraphDialogValues& values) {
-        values.mode = TIME_FROM_TO;
-        values.from = FIRST_TIME;
-        values.to = last + nTurn++ % 2;
-    });
-    CRecordingContextFake context;
-    if (pView->AddFiles(added, context, {}) != 3)
-        state.SkipWithError("the added files did not load");
-    for (const GraphFile& file : pView->Files())
-        last =
-            std::max<std::int64_t>(last, file.pTable->GetRecord(file.pTable->GetCount() - 1).time);
+    std::size_t nFiles = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto pView = Graph().View([&](GraphDialogValues& values) {
+            values.mode = TIME_FROM_TO;
+            values.from = FIRST_TIME;
+            values.to = last;
+        });
+        CRecordingContextFake context;
+        if (pView->AddFiles(added, context, {}) != 3) {
+            state.SkipWithError("the added files did not load");
+            break;
+        }
+        for (const GraphFile& file : pView->Files())
+            last = std::max<std::int64_t>(last,
+                                          file.pTable->GetRecord(file.pTable->GetCount() - 1).time);
+        nFiles = pView->Files().size();
+        state.ResumeTiming();
         pView->EditGraphSettings();
         Paint(*pView);
+        state.PauseTiming();
+        pView.reset();
+        state.ResumeTiming();
     }
-    state.counters["files"] = static_cast<double>(pView->Files().size());
+    state.counters["files"] = static_cast<double>(nFiles);
 }
 BENCHMARK(BM_GraphFirstDrawing4Files5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

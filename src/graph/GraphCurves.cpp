@@ -1,6 +1,8 @@
 #include "graph/GraphCurves.h"
 
 #include "data/DatTable.h"
+#include "graph/GraphBlocks.h"
+#include "graph/GraphTraces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,22 +14,6 @@ namespace {
 // Halves away from zero, as std::lround, without a library call per point.
 int RoundToInt(double v) {
     return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
-}
-
-// 0 for sample and PC records, 1 for range, 2 for average, 3 (never drawn) for both bits.
-int ModeOf(std::uint8_t flags) {
-    return ((flags & REC_MODE_RNG) ? 1 : 0) | ((flags & REC_MODE_AVG) ? 2 : 0);
-}
-
-// Curve values are counted in these parts of their axis's tenth: pressures in thousandths of
-// a hectopascal, whatever decimals a record stores them with, so that records of any decimal
-// code land where their reading lies.
-constexpr std::int64_t VALUE_PARTS[GQ_COUNT] = {1, 1, 100};
-
-// A stored pressure in thousandths of a hectopascal, by the record's decimal code.
-std::int64_t PressureParts(std::uint8_t flags, std::int16_t nValue) {
-    constexpr std::int64_t SCALE[] = {1000, 100, 10, 1}; // by the number of decimals
-    return nValue * SCALE[DatPressureDecimals(flags)];
 }
 
 struct Point {
@@ -75,15 +61,15 @@ public:
         // Every value within an axis's limits is placed once, not once per record.
         for (int q = 0; q < GQ_COUNT; ++q) {
             const GraphAxisBlock& axis = m_layout.axes[q];
-            m_nLow[q] = axis.nMin * VALUE_PARTS[q];
-            m_nHigh[q] = axis.nMax * VALUE_PARTS[q];
+            m_nLow[q] = axis.nMin * GRAPH_VALUE_PARTS[q];
+            m_nHigh[q] = axis.nMax * GRAPH_VALUE_PARTS[q];
             const std::int64_t extent = m_nHigh[q] - m_nLow[q];
             if (!axis.bShown || extent <= 0 || extent > MAX_TABLE)
                 continue;
             m_y[q].resize(static_cast<std::size_t>(extent) + 1);
             for (std::int64_t v = m_nLow[q]; v <= m_nHigh[q]; ++v)
                 m_y[q][static_cast<std::size_t>(v - m_nLow[q])] =
-                    GraphValueY(m_layout, static_cast<GraphQuantity>(q), v, VALUE_PARTS[q]);
+                    GraphValueY(m_layout, static_cast<GraphQuantity>(q), v, GRAPH_VALUE_PARTS[q]);
         }
     }
 
@@ -114,7 +100,7 @@ public:
     int LimitedY(GraphQuantity q, std::int64_t v) const {
         if (!m_y[q].empty())
             return m_y[q][static_cast<std::size_t>(v - m_nLow[q])];
-        return GraphValueY(m_layout, q, v, VALUE_PARTS[q]);
+        return GraphValueY(m_layout, q, v, GRAPH_VALUE_PARTS[q]);
     }
 
 private:
@@ -158,64 +144,6 @@ int FirstPairInWindow(const CDatTable& table, std::int64_t from) {
     return std::max(0, nLow - 1);
 }
 
-// One value of a record on one trace of its quantity.
-struct TraceValue {
-    GraphQuantity q;
-    int nTrace;
-    std::int64_t v;
-};
-
-// Which quantities draw lines, one flag each.
-struct DrawnQuantities {
-    bool drawn[GQ_COUNT];
-
-    // Shown, with an axis that has extent.
-    DrawnQuantities(const GraphSettings& settings, const GraphLayout& l) {
-        for (int q = 0; q < GQ_COUNT; ++q)
-            drawn[q] =
-                settings.IsShown(static_cast<GraphQuantity>(q)) && l.axes[q].nMax > l.axes[q].nMin;
-    }
-
-    // Those of these that record r holds a valid reading of, read as a record of the kind
-    // bPressure says: a reading the probe flagged invalid ("błąd" in the report) breaks its
-    // curve as an absent record does, and a record of the other kind holds none.
-    DrawnQuantities ValidIn(const DatRecord& r, bool bPressure) const {
-        DrawnQuantities valid = *this;
-        const bool bKind = ((r.flags & REC_PRESSURE) != 0) == bPressure;
-        valid.drawn[GQ_PRESSURE] &= bKind && bPressure && (r.flags & REC_P_VALID);
-        valid.drawn[GQ_HUMIDITY] &= bKind && !bPressure && (r.flags & REC_RH_VALID);
-        valid.drawn[GQ_TEMPERATURE] &= bKind && !bPressure && (r.flags & REC_T_VALID);
-        return valid;
-    }
-};
-
-// The traces a record draws on, in drawing order, with its values: a pressure record (by
-// bPressure, the first record of its pair) its pressures, otherwise humidity, then
-// temperature; the first value, for a range also the second, for an average also first
-// plus second and first minus second. Only the quantities that draw lines.
-inline int RecordTraces(const DatRecord& r, int nMode, bool bPressure,
-                        const DrawnQuantities& quantities, TraceValue out[6]) {
-    int n = 0;
-    const auto quantity = [&](GraphQuantity q, std::int64_t v1, std::int64_t v2) {
-        if (!quantities.drawn[q])
-            return;
-        out[n++] = {q, 0, v1};
-        if (nMode == 1) {
-            out[n++] = {q, 1, v2};
-        } else if (nMode == 2) {
-            out[n++] = {q, 1, v1 + v2};
-            out[n++] = {q, 2, v1 - v2};
-        }
-    };
-    if (bPressure) {
-        quantity(GQ_PRESSURE, PressureParts(r.flags, r.value1), PressureParts(r.flags, r.value2));
-    } else {
-        quantity(GQ_HUMIDITY, r.value3, r.value4);
-        quantity(GQ_TEMPERATURE, r.value1, r.value2);
-    }
-    return n;
-}
-
 // Visits the pairs of records by the drawing rules and hands their lines to out. With
 // bStretch (out is the envelope), a run of records that stays in one pixel column and
 // within the axes' limits is taken in one go: only its lowest, highest and last values per
@@ -223,9 +151,12 @@ inline int RecordTraces(const DatRecord& r, int nMode, bool bPressure,
 template <class Out, bool bStretch>
 class CCurveWalker {
 public:
+    // pBlocks, a summary of the table (or null), lets a stretch take whole blocks.
     CCurveWalker(const CDatTable& table, const GraphLayout& l, const GraphSettings& settings,
-                 Out& out, const GraphDeviceMap* pMap = nullptr)
-        : m_table(table), m_l(l), m_drawn(settings, l), m_out(out), m_sink(l, out), m_pMap(pMap) {}
+                 Out& out, const GraphDeviceMap* pMap = nullptr,
+                 const CGraphBlocks* pBlocks = nullptr)
+        : m_table(table), m_l(l), m_drawn(GraphDrawnQuantities::Of(settings, l)), m_out(out),
+          m_sink(l, out), m_pMap(pMap), m_pBlocks(pBlocks) {}
 
     void Walk() {
         const int nCount = m_table.GetCount();
@@ -315,8 +246,8 @@ private:
             return true;
         if (!(r1.flags & REC_PRESENT) || !(r2.flags & REC_PRESENT))
             return true;
-        const int nMode = ModeOf(r1.flags);
-        if (nMode != ModeOf(r2.flags) || nMode == 3)
+        const int nMode = GraphRecordMode(r1.flags);
+        if (nMode != GraphRecordMode(r2.flags) || nMode == 3)
             return true;
         // A pair starts where the one before it ended, most of the time.
         const double x1 = t1 == m_lastT2 ? m_lastX2 : XOf(t1);
@@ -325,11 +256,11 @@ private:
         m_lastX2 = x2;
         const bool bPressure = r1.flags & REC_PRESSURE;
         // A quantity is drawn between two valid readings of it.
-        const DrawnQuantities drawn = m_drawn.ValidIn(r1, bPressure).ValidIn(r2, bPressure);
-        TraceValue a[6];
-        TraceValue b[6];
-        const int n = RecordTraces(r1, nMode, bPressure, drawn, a);
-        RecordTraces(r2, nMode, bPressure, drawn, b);
+        const GraphDrawnQuantities drawn = m_drawn.ValidIn(r1, bPressure).ValidIn(r2, bPressure);
+        GraphTraceValue a[6];
+        GraphTraceValue b[6];
+        const int n = GraphRecordTraces(r1, nMode, bPressure, drawn, a);
+        GraphRecordTraces(r2, nMode, bPressure, drawn, b);
         m_sink.TakeCut();
         for (int k = 0; k < n; ++k)
             m_sink.Add(a[k].q, a[k].nTrace, x1, x2, a[k].v, b[k].v);
@@ -363,30 +294,42 @@ private:
         }
         const int nColumn = Column(first.time);
         const std::int64_t tNext = NextColumnTime(first.time, nColumn);
-        const int nMode = ModeOf(first.flags);
+        const int nMode = GraphRecordMode(first.flags);
         const bool bPressure = first.flags & REC_PRESSURE;
-        const DrawnQuantities drawn = m_drawn.ValidIn(first, bPressure);
-        TraceValue values[6];
-        const int n = RecordTraces(first, nMode, bPressure, drawn, values);
-        struct Extremes {
-            std::int64_t low, high, last;
-            int nLow, nHigh;
-        } extremes[6];
+        const GraphDrawnQuantities drawn = m_drawn.ValidIn(first, bPressure);
+        GraphTraceValue values[6];
+        const int n = GraphRecordTraces(first, nMode, bPressure, drawn, values);
+        Extremes extremes[6];
         // Values beyond the limits are rare: the records are taken without looking, and only
         // when an extreme lies beyond a limit are they taken again, one by one, up to there.
         const auto fnTake = [&](bool bCheck) {
             int nEnd = i;
             std::int64_t previous = first.time;
+            // Where the next block starts, if the table is summarised.
+            const int nBlockRecords = m_pBlocks ? m_pBlocks->BlockRecords() : 0;
+            int nNextBlock = m_pBlocks ? (i + nBlockRecords) / nBlockRecords * nBlockRecords : -1;
             for (int j = i + 1;; ++j) {
                 if (j >= nCount) {
                     m_bAtEnd = true;
                     break;
                 }
+                if (j == nNextBlock) {
+                    nNextBlock += nBlockRecords;
+                    const int b = j / nBlockRecords;
+                    if (b < m_pBlocks->Count() && j + nBlockRecords <= nCount &&
+                        TakeBlock(m_pBlocks->Block(b), j, j == i + 1, first.flags, previous, tNext,
+                                  bCheck, values, n, extremes)) {
+                        j += nBlockRecords - 1;
+                        nEnd = j;
+                        previous = m_pBlocks->Block(b).lastTime;
+                        continue;
+                    }
+                }
                 const DatRecord& r = m_table.GetRecord(j);
                 if (r.time <= previous || r.time >= tNext ||
                     (r.flags & KIND) != (first.flags & KIND))
                     break;
-                RecordTraces(r, nMode, bPressure, drawn, values);
+                GraphRecordTraces(r, nMode, bPressure, drawn, values);
                 if (bCheck) {
                     bool bInside = true;
                     for (int k = 0; k < n; ++k)
@@ -395,17 +338,8 @@ private:
                         break;
                 }
                 for (int k = 0; k < n; ++k) {
-                    Extremes& e = extremes[k];
                     const std::int64_t v = values[k].v;
-                    if (j == i + 1) {
-                        e = {v, v, v, j, j};
-                        continue;
-                    }
-                    if (v < e.low)
-                        e.low = v, e.nLow = j;
-                    if (v > e.high)
-                        e.high = v, e.nHigh = j;
-                    e.last = v;
+                    extremes[k].Add(v, v, v, j, j, j == i + 1);
                 }
                 nEnd = j;
                 previous = r.time;
@@ -446,6 +380,60 @@ private:
         return nEnd;
     }
 
+    // The lowest, highest and last values of one trace over a stretch's records, with the
+    // first records holding the lowest and the highest.
+    struct Extremes {
+        std::int64_t low, high, last;
+        int nLow, nHigh;
+
+        // Takes in one record or a block of them: their lowest and highest values (first held
+        // by records nLowAt and nHighAt) and the last one; bFirst for those right after the
+        // stretch's first record, which start the extremes.
+        void Add(std::int64_t lowV, std::int64_t highV, std::int64_t lastV, int nLowAt, int nHighAt,
+                 bool bFirst) {
+            if (bFirst) {
+                *this = {lowV, highV, lastV, nLowAt, nHighAt};
+                return;
+            }
+            if (lowV < low)
+                low = lowV, nLow = nLowAt;
+            if (highV > high)
+                high = highV, nHigh = nHighAt;
+            last = lastV;
+        }
+    };
+
+    // Takes block's records (the first of them record j) into a stretch when the records one
+    // by one would all be taken: of the stretch's first record's flags, later than previous
+    // and before tNext, and (with bCheck) within the limits. values holds the stretch's
+    // traces (n of them) and is left with the block's last record's values.
+    bool TakeBlock(const GraphBlock& block, int j, bool bFirst, std::uint8_t flags,
+                   std::int64_t previous, std::int64_t tNext, bool bCheck,
+                   GraphTraceValue values[6], int n, Extremes extremes[6]) {
+        if (!block.bUniform || (block.flags & KIND) != (flags & KIND) ||
+            block.firstTime <= previous || block.lastTime >= tNext)
+            return false;
+        const int nMode = GraphRecordMode(block.flags);
+        int slots[6];
+        for (int k = 0; k < n; ++k) {
+            const int s = slots[k] = GraphTraceSlot(values[k].q, values[k].nTrace, nMode);
+            if (bCheck && (!m_sink.InLimits(values[k].q, block.low[s]) ||
+                           !m_sink.InLimits(values[k].q, block.high[s])))
+                return false;
+        }
+        const int nLast = j + m_pBlocks->BlockRecords() - 1;
+        GraphTraceValue lastValues[6];
+        GraphRecordTraces(m_table.GetRecord(nLast), nMode, block.flags & REC_PRESSURE,
+                          GraphDrawnQuantities::All(), lastValues);
+        for (int k = 0; k < n; ++k) {
+            const int s = slots[k];
+            extremes[k].Add(block.low[s], block.high[s], lastValues[s].v, j + block.lowAt[s],
+                            j + block.highAt[s], bFirst);
+            values[k].v = lastValues[s].v;
+        }
+        return true;
+    }
+
     // The first time after t (at most the window's end plus one) in a later pixel column.
     std::int64_t NextColumnTime(std::int64_t t, int nColumn) const {
         std::int64_t low = t + 1;
@@ -462,7 +450,7 @@ private:
 
     const CDatTable& m_table;
     const GraphLayout& m_l;
-    const DrawnQuantities m_drawn;
+    const GraphDrawnQuantities m_drawn;
     Out& m_out;
     CLineSink<Out> m_sink;
     // What a stretch of records keeps alike: presence, mode, kind and which readings are
@@ -472,6 +460,7 @@ private:
         REC_PRESENT | REC_RH_VALID | REC_T_VALID | REC_MODE_RNG | REC_MODE_AVG | REC_PRESSURE;
 
     const GraphDeviceMap* m_pMap;
+    const CGraphBlocks* m_pBlocks;
     std::int64_t m_lastEnd = 0;
     std::int64_t m_lastT2 = -1;
     double m_lastX2 = 0.0;
@@ -644,13 +633,14 @@ std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayo
 // The walk and its sink stay, so that appended records are taken in where the walk stood.
 struct CGraphEnvelope::Impl {
     Impl(const CDatTable& table, const GraphLayout& l, const GraphSettings& s,
-         const GraphDeviceMap& m)
-        : layout(l), settings(s), map(m), sink(map, runs),
-          walker(table, layout, settings, sink, &map), nCount(table.GetCount()) {}
+         const GraphDeviceMap& m, const CGraphBlocks* pBlocks)
+        : layout(l), settings(s), map(m), pBlocks(pBlocks), sink(map, runs),
+          walker(table, layout, settings, sink, &map, pBlocks), nCount(table.GetCount()) {}
 
     GraphLayout layout;
     GraphSettings settings;
     GraphDeviceMap map;
+    const CGraphBlocks* pBlocks;
     std::vector<GraphRun> runs;
     CEnvelopeSink sink;
     CCurveWalker<CEnvelopeSink, true> walker;
@@ -658,8 +648,9 @@ struct CGraphEnvelope::Impl {
 };
 
 CGraphEnvelope::CGraphEnvelope(const CDatTable& table, const GraphLayout& layout,
-                               const GraphSettings& settings, const GraphDeviceMap& map)
-    : m_table(table), m_pImpl(std::make_unique<Impl>(table, layout, settings, map)) {
+                               const GraphSettings& settings, const GraphDeviceMap& map,
+                               const CGraphBlocks* pBlocks)
+    : m_table(table), m_pImpl(std::make_unique<Impl>(table, layout, settings, map, pBlocks)) {
     m_pImpl->walker.Walk();
     m_pImpl->sink.Finish();
 }
@@ -676,7 +667,8 @@ void CGraphEnvelope::Extend() {
         return;
     if (impl.nCount <= 1) {
         // Nothing was walked: walk it all.
-        m_pImpl = std::make_unique<Impl>(m_table, impl.layout, impl.settings, impl.map);
+        m_pImpl =
+            std::make_unique<Impl>(m_table, impl.layout, impl.settings, impl.map, impl.pBlocks);
         m_pImpl->walker.Walk();
         m_pImpl->sink.Finish();
         return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CDatTable;
+class CGraphBlocks;
 
 struct GraphPoint {
     int x, y;
@@ -73,11 +74,13 @@ std::vector<GraphRun> GraphCurveEnvelope(const CDatTable& table, const GraphLayo
 // so that records appended to the table later (no earlier than those it held, which stay as
 // they were) are taken in by going on from there rather than walking every record again:
 // the runs are then those a new envelope of the longer table would have. The table must
-// outlive it at the same address.
+// outlive it at the same address. A summary of the table in blocks (pBlocks, may be null)
+// makes a wide window's walk take a column's records a block at a time, with the same runs;
+// it must outlive the envelope and be extended before the envelope is.
 class CGraphEnvelope {
 public:
     CGraphEnvelope(const CDatTable& table, const GraphLayout& layout, const GraphSettings& settings,
-                   const GraphDeviceMap& map);
+                   const GraphDeviceMap& map, const CGraphBlocks* pBlocks = nullptr);
     ~CGraphEnvelope();
     CGraphEnvelope(const CGraphEnvelope&) = delete;
     CGraphEnvelope& operator=(const CGraphEnvelope&) = delete;

@@ -63,6 +63,11 @@ void CGraphPainter::SetFiles(const std::vector<const CDatTable*>& tables,
         kept.push_back(tables[i]);
     if (kept == m_key.tables && names == m_key.names)
         return;
+    // Files are only ever added: a table kept at its place keeps its summary.
+    m_blocks.resize(kept.size());
+    for (std::size_t f = 0; f < kept.size(); ++f)
+        if (f >= m_key.tables.size() || kept[f] != m_key.tables[f])
+            m_blocks[f].reset();
     m_key.tables = std::move(kept);
     m_key.names = names;
     m_bPrepared = false;
@@ -82,10 +87,18 @@ const std::vector<GraphRun>& CGraphPainter::RunsOf(int nFile) const {
     return m_envelopes[static_cast<std::size_t>(nFile)]->Runs();
 }
 
+void CGraphPainter::Invalidate() {
+    m_bPrepared = false;
+    m_blocks.clear();
+}
+
 void CGraphPainter::TakeAppended(int nFile) {
-    if (!m_bPrepared || nFile < 0 || static_cast<std::size_t>(nFile) >= m_envelopes.size())
+    const auto f = static_cast<std::size_t>(nFile);
+    if (nFile >= 0 && f < m_blocks.size() && m_blocks[f])
+        m_blocks[f]->Extend();
+    if (!m_bPrepared || nFile < 0 || f >= m_envelopes.size())
         return;
-    m_envelopes[static_cast<std::size_t>(nFile)]->Extend();
+    m_envelopes[f]->Extend();
     if (nFile == 0)
         BuildLines();
     ++m_nGeneration;
@@ -150,9 +163,15 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     // envelope; the threads end before this returns.
     m_envelopes.clear();
     m_envelopes.resize(m_key.tables.size());
+    m_blocks.resize(m_key.tables.size());
     const auto fnBuild = [this, &settings](std::size_t f) {
+        const CDatTable& table = *m_key.tables[f];
+        // Blocks pay once a window puts a few blocks' records into an average column.
+        const int nColumns = std::max(1, m_map.X(m_layout.W));
+        if (!m_blocks[f] && table.GetCount() / nColumns > 2 * GRAPH_BLOCK_RECORDS)
+            m_blocks[f] = std::make_unique<CGraphBlocks>(table);
         m_envelopes[f] =
-            std::make_unique<CGraphEnvelope>(*m_key.tables[f], m_layout, settings, m_map);
+            std::make_unique<CGraphEnvelope>(table, m_layout, settings, m_map, m_blocks[f].get());
     };
     std::vector<std::future<void>> others;
     for (std::size_t f = 1; f < m_key.tables.size(); ++f) {

@@ -10,6 +10,7 @@
 //
 // User-interface thread only.
 
+#include "graph/GraphBlocks.h"
 #include "graph/GraphCurves.h"
 #include "graph/GraphLayout.h"
 
@@ -56,7 +57,7 @@ public:
     // extending its curves where they ended, without walking the file again.
     void TakeAppended(int nFile);
     // The next Prepare builds everything anew (a table was reloaded or merged).
-    void Invalidate() { m_bPrepared = false; }
+    void Invalidate();
 
     // The graph font: 8-point Liberation Sans.
     static QFont GraphFont();
@@ -144,6 +145,9 @@ private:
     GraphDeviceMap m_map;
     // One envelope a file, in the order of the files.
     std::vector<std::unique_ptr<CGraphEnvelope>> m_envelopes;
+    // A file's summary in blocks, made when its windows put many records into each column
+    // and kept across windows (null until then).
+    std::vector<std::unique_ptr<CGraphBlocks>> m_blocks;
     // The lines of the first file's runs, ready for the painter, quantity by quantity.
     QList<QLine> m_lines[GQ_COUNT];
     std::vector<LegendEntry> m_legend;

@@ -2,6 +2,7 @@
 
 #include "data/DatTable.h"
 #include "graph/GraphReadout.h"
+#include "graph/GraphTraces.h"
 #include "protocol/ValueText.h"
 #include "report/ReportText.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr int PART_DECIMALS[GQ_COUNT] = {1, 1, 3};
 // A text lists at most this many gaps of a curve; the rest are counted.
 constexpr std::size_t LISTED_GAPS = 100;
-
-std::int64_t PressureParts(std::uint8_t flags, std::int64_t nValue) {
-    constexpr std::int64_t SCALE[] = {1000, 100, 10, 1}; // by the number of decimals
-    return nValue * SCALE[DatPressureDecimals(flags)];
-}
 
 std::string TimeText(std::int64_t t) {
     std::string strText;
@@ -167,8 +163,8 @@ GraphFileStatistics ComputeGraphStatistics(const CDatTable& table, const GraphSe
             }
         };
         if (bPressure) {
-            quantity(GQ_PRESSURE, r.flags & REC_P_VALID, PressureParts(r.flags, r.value1),
-                     PressureParts(r.flags, r.value2), DatPressureDecimals(r.flags));
+            quantity(GQ_PRESSURE, r.flags & REC_P_VALID, GraphPressureParts(r.flags, r.value1),
+                     GraphPressureParts(r.flags, r.value2), DatPressureDecimals(r.flags));
         } else {
             quantity(GQ_HUMIDITY, r.flags & REC_RH_VALID, r.value3, r.value4, 1);
             quantity(GQ_TEMPERATURE, r.flags & REC_T_VALID, r.value1, r.value2, 1);

@@ -5,6 +5,7 @@
 #include "EnvelopeReference.h"
 #include "RecordingContextFake.h"
 #include "data/DatTable.h"
+#include "graph/GraphBlocks.h"
 #include "support/DatBytes.h"
 #include "support/TestFiles.h"
 
@@ -392,6 +393,107 @@ TEST_F(GraphCurvesTest, ExtendedEnvelopeEqualsOneBuiltAnew) {
                 }
             }
             EXPECT_EQ(nHeld, records.size());
+        }
+    }
+}
+
+// Records in long stretches of one kind, as a logger writes them, so that blocks of them are
+// mostly uniform: now and then a repeated instant, a gap, a change of mode or validity, a
+// pressure record (of any decimal code) or an absent one, and values beyond the axes' limits.
+std::vector<DatRecord> StretchyRecords(unsigned nSeed, int nCount) {
+    std::mt19937 random(nSeed);
+    const std::uint8_t kinds[] = {HT,
+                                  RNG,
+                                  AVG,
+                                  0,
+                                  HT & ~REC_T_VALID,
+                                  PRESSURE,
+                                  PRESSURE | REC_MODE_AVG,
+                                  REC_PRESSURE | REC_PRESENT | REC_P_VALID | REC_PFMT_B,
+                                  REC_PRESSURE | REC_PRESENT | REC_P_VALID | REC_MODE_RNG};
+    std::vector<DatRecord> records;
+    std::int32_t t = 700;
+    std::uint8_t kind = HT;
+    for (int i = 0; i < nCount; ++i) {
+        t += random() % 300 == 0 ? 0 : 1;
+        if (random() % 2000 == 0)
+            t += 400;
+        if (random() % 150 == 0)
+            kind = kinds[random() % sizeof kinds];
+        // Mostly within the limits, now and then far beyond them.
+        const auto value = [&random] {
+            return static_cast<std::int16_t>(random() % 400 == 0 ? 3000 : random() % 900 + 50);
+        };
+        records.push_back(Ht(t, kind, value(), value(), value(), value()));
+    }
+    return records;
+}
+
+void ExpectSameRuns(const std::vector<GraphRun>& runs, const std::vector<GraphRun>& expected) {
+    ASSERT_EQ(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].quantity, expected[i].quantity) << i;
+        EXPECT_EQ(runs[i].nTrace, expected[i].nTrace) << i;
+        ASSERT_EQ(runs[i].points, expected[i].points) << i;
+    }
+}
+
+// A walk that takes a column's records a block at a time keeps, point for point, the runs of
+// one that takes them one by one: for blocks of several lengths, windows that hold the whole
+// file or start and end inside it, and devices that put a few to hundreds of records into a
+// column.
+TEST_F(GraphCurvesTest, BlocksKeepTheRunsOfAWalkRecordByRecord) {
+    const auto records = StretchyRecords(21, 6000);
+    Lines(records, true);
+    GraphSettings settings;
+    settings.pMin = 0, settings.pMax = 20000;
+    const std::int64_t last = records.back().time;
+    const struct { std::int64_t from, to; } windows[] = {{0, last + 1}, {900, last - 700}};
+    for (const int nBlock : {1, 2, 5, 16, 64}) {
+        const CGraphBlocks blocks(m_table, nBlock);
+        ASSERT_EQ(blocks.Count(), 6000 / nBlock);
+        for (const auto& window : windows) {
+            const GraphLayout layout =
+                ComputeGraphLayout(14000, 11550, EXTENTS, settings, window.from, window.to);
+            for (const double ppu : {96.0 / 2540, 0.01, 0.002}) {
+                SCOPED_TRACE(::testing::Message() << nBlock << " " << window.from << " " << ppu);
+                const GraphDeviceMap map{ppu, ppu, 500};
+                ExpectSameRuns(CGraphEnvelope(m_table, layout, settings, map, &blocks).Runs(),
+                               GraphCurveEnvelope(m_table, layout, settings, map));
+            }
+        }
+    }
+}
+
+// Records appended to a followed file: the summary extended first, then the envelope, keep
+// the runs of an envelope built anew record by record, also while the last block is
+// incomplete.
+TEST_F(GraphCurvesTest, ExtendedBlocksKeepTheRuns) {
+    const auto records = StretchyRecords(22, 5000);
+    const std::string strPath = m_folder / "live.dat";
+    GraphSettings settings;
+    settings.pMin = 0, settings.pMax = 20000;
+    const GraphLayout layout =
+        ComputeGraphLayout(14000, 11550, EXTENTS, settings, 0, records.back().time + 100);
+    for (const double ppu : {0.01, 0.002}) {
+        SCOPED_TRACE(ppu);
+        const GraphDeviceMap map{ppu, ppu, 500};
+        std::size_t nHeld = 1000;
+        WriteBytes(strPath, DatFileBytes({records.begin(), records.begin() + nHeld}));
+        CDatTable table;
+        ASSERT_TRUE(table.Load(strPath, m_context, {}));
+        CGraphBlocks blocks(table, 16);
+        CGraphEnvelope envelope(table, layout, settings, map, &blocks);
+        for (const std::size_t nStep : {1u, 15u, 3u, 16u, 700u, 33u, 2232u}) {
+            const std::size_t nNext = std::min(records.size(), nHeld + nStep);
+            WriteBytes(strPath, ReadBytes(strPath) + DatFileBytes({records.begin() + nHeld,
+                                                                   records.begin() + nNext}));
+            nHeld = nNext;
+            ASSERT_EQ(table.Follow(strPath), DAT_APPENDED);
+            blocks.Extend();
+            EXPECT_EQ(blocks.Count(), static_cast<int>(nHeld / 16));
+            envelope.Extend();
+            ExpectSameRuns(envelope.Runs(), GraphCurveEnvelope(table, layout, settings, map));
         }
     }
 }

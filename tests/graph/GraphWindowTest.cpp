@@ -689,6 +689,47 @@ TEST_F(GraphWindowTest, GraphFollowsTheFileWhileItShowsItsEnd) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.Files()[0].pTable->GetCount() == 1441; }, 5000));
 }
 
+// A long file, whose window puts hundreds of records into each column and which the view
+// therefore summarises in blocks: appended records and a replaced file keep the curves of a
+// graph opened now.
+TEST_F(GraphWindowTest, LongFileFollowedOrReplacedKeepsItsCurves) {
+    const auto freshRuns = [](const CGraphView& view) {
+        return GraphCurveEnvelope(*view.Files()[0].pTable, view.Painter().Layout(), view.Settings(),
+                                  view.Painter().DeviceMap());
+    };
+    const auto expectFresh = [&](const CGraphView& view) {
+        const auto expected = freshRuns(view);
+        const auto& runs = view.Painter().Runs();
+        ASSERT_EQ(runs.size(), expected.size());
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            ASSERT_EQ(runs[i].points, expected[i].points) << i;
+    };
+    constexpr int COUNT = 200000;
+    const std::string bytes = GraphDatBytes(COUNT + 5000, FIRST_TIME, 60);
+    auto pFrame = Open(bytes.substr(0, COUNT * DAT_RECORD_SIZE));
+    ASSERT_NE(pFrame, nullptr);
+    CGraphView& view = *pFrame->View();
+    view.GraphImage();
+    ASSERT_GT(COUNT / view.Painter().DeviceMap().X(view.Painter().Layout().W),
+              2 * GRAPH_BLOCK_RECORDS);
+    expectFresh(view);
+    for (const int nAppended : {3, 61, 1000, 3936}) {
+        const int nHeld = view.Files()[0].pTable->GetCount();
+        WriteBytes(m_strDat, bytes.substr(0, (nHeld + nAppended) * DAT_RECORD_SIZE));
+        view.FollowFiles();
+        view.GraphImage();
+        expectFresh(view);
+    }
+    // The same instants again, the logging mode changed at other records: the summary is
+    // made anew.
+    const std::string strNew = m_strDat + ".new";
+    WriteBytes(strNew, GraphDatBytes(COUNT, FIRST_TIME, 60, 2500));
+    std::rename(strNew.c_str(), m_strDat.c_str());
+    view.FollowFiles();
+    view.GraphImage();
+    expectFresh(view);
+}
+
 // The shown graph as a PNG and an SVG file, and on the clipboard; a file that cannot be
 // written is reported.
 TEST_F(GraphWindowTest, ExportsTheShownGraphAsPngAndSvgAndCopiesIt) {
