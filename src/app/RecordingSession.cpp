@@ -53,7 +53,11 @@ bool CRecordingSession::OpenEventLog() {
 }
 
 bool CRecordingSession::StartPublishing() {
-    const MqttSettings settings = ReadMqttSettings(m_core.m_config);
+    return StartPublishing(ReadMqttSettings(m_core.m_config));
+}
+
+bool CRecordingSession::StartPublishing(const MqttSettings& settings) {
+    m_mqtt = settings;
     if (!settings.bEnabled)
         return false;
     const std::vector<MqttProblem> problems = CheckMqttSettings(settings);
@@ -71,11 +75,18 @@ bool CRecordingSession::StartPublishing() {
 
 void CRecordingSession::StartPublishing(IMqttSink& sink, const MqttSettings& settings) {
     m_pPublisher = std::make_unique<CMqttPublisher>(sink, settings, m_core);
+    m_mqtt = settings;
+    m_observers.Add(m_pPublisher.get());
+}
+
+void CRecordingSession::StopPublishing() {
+    m_observers.Remove(m_pPublisher.get());
+    m_pPublisher.reset();
+    // The client may still write to the event log while it stops.
+    m_pMqttClient.reset();
 }
 
 void CRecordingSession::OpenConcentrators() {
-    m_observers.Add(m_pObserver);
-    m_observers.Add(m_pPublisher.get());
     const PortPlan plan = PlanPorts(m_core.m_config);
     m_strNameWarning = NameChangesWarning(plan.nameChanges);
     if (!m_strNameWarning.empty())
@@ -154,6 +165,34 @@ std::vector<std::string> SettingsChanges(const GeneralSettings& was, const Gener
     return changes;
 }
 
+// What a reload changes of publishing, as the entry names it; empty for nothing.
+std::string MqttChange(const MqttSettings& was, const MqttSettings& will) {
+    if (!was.bEnabled && !will.bEnabled)
+        return {};
+    if (!will.bEnabled)
+        return "publikowanie MQTT wyłączone";
+    if (!was.bEnabled)
+        return "publikowanie MQTT włączone (" + will.strHost + ")";
+    const std::pair<const char*, bool> keys[] = {
+        {"Host", will.strHost != was.strHost},
+        {"Port", will.nPort != was.nPort},
+        {"Tls", will.bTls != was.bTls},
+        {"CaFile", will.strCaFile != was.strCaFile},
+        {"CertFile", will.strCertFile != was.strCertFile},
+        {"KeyFile", will.strKeyFile != was.strKeyFile},
+        {"User", will.strUser != was.strUser},
+        {"PasswordFile", will.strPasswordFile != was.strPasswordFile},
+        {"TopicPrefix", will.strTopicPrefix != was.strTopicPrefix},
+        {"EveryReading", will.bEveryReading != was.bEveryReading},
+        {"OutboxLimitMB", will.nOutboxLimit != was.nOutboxLimit},
+    };
+    std::string strKeys;
+    for (const auto& [pszKey, bChanged] : keys)
+        if (bChanged)
+            strKeys += (strKeys.empty() ? "" : ", ") + std::string(pszKey);
+    return strKeys.empty() ? std::string() : "publikowanie MQTT zmienione: " + strKeys;
+}
+
 } // namespace
 
 bool CRecordingSession::Reload() {
@@ -181,6 +220,13 @@ bool CRecordingSession::Reload() {
     const GeneralSettings was = m_core.GetGeneralSettings();
     settings.bHidePromo = was.bHidePromo; // the desktop program's alone
     std::vector<std::string> changes = SettingsChanges(was, settings);
+    const MqttSettings mqtt = ReadMqttSettings(store);
+    if (const std::string strChange = MqttChange(m_mqtt, mqtt); !strChange.empty())
+        changes.push_back(strChange);
+    // Publishing that could not start is tried again (a missing file may be there now); the
+    // outbox lies in the data folder, so a client also follows the folder.
+    const bool bRestartPublishing = mqtt != m_mqtt || (mqtt.bEnabled && !m_pPublisher) ||
+                                    (mqtt.bEnabled && settings.strDataPath != was.strDataPath);
     const PortPlan plan = PlanPorts(store);
     bool bRunning[CFG_PORT_COUNT] = {};
     bool bKeep[CFG_PORT_COUNT] = {};
@@ -224,6 +270,11 @@ bool CRecordingSession::Reload() {
             m_core.LogNote(strNote);
     }
 
+    if (bRestartPublishing) {
+        StopPublishing();
+        StartPublishing(mqtt);
+    }
+
     const std::string strWarning = NameChangesWarning(plan.nameChanges);
     if (!strWarning.empty() && strWarning != m_strNameWarning)
         m_core.LogWarning(strWarning);
@@ -263,8 +314,6 @@ void CRecordingSession::Exit() {
         return;
     m_bExited = true;
     m_concentrators.CloseAll();
-    m_pPublisher.reset();
-    // The client may still write to the event log while it stops.
-    m_pMqttClient.reset();
+    StopPublishing();
     m_core.StopEventLog();
 }

@@ -60,7 +60,7 @@ public:
     // tried, and nothing is shown beyond the folder check's message.
     bool OpenEventLog();
     // Who hears of the concentrators' connection events; before OpenConcentrators.
-    void SetConcentratorObserver(IConcentratorObserver* pObserver) { m_pObserver = pObserver; }
+    void SetConcentratorObserver(IConcentratorObserver* pObserver) { m_observers.Add(pObserver); }
     // Publishing to an MQTT broker, when section "Mqtt" switches it on: settings that cannot
     // work are written to the event log one warning each and nothing is published; otherwise
     // the client is made (MakeMqttClient) and readings, memory records, communication states
@@ -83,7 +83,8 @@ public:
     // recorder's SIGHUP). Concentrators whose port, device and names stay as they were keep
     // running untouched; the others of the old configuration are closed in port order, then
     // those of the new one are opened as at start. The data folder (raport.log moves with
-    // it), PC-side recording and its period are taken over. One plain entry in raport.log,
+    // it), PC-side recording and its period, and publishing (section "Mqtt"; the client ends
+    // and a new one starts when it changed) are taken over. One plain entry in raport.log,
     // also shown, names what changed. A file that cannot be read, or that the check finds
     // the recorder could not run with (CheckConfiguration), changes nothing: a warning says
     // why, and false is returned. The store opened at start stays as it was.
@@ -97,6 +98,11 @@ public:
 private:
     // Starts the concentrator of the planned port and reports how that went.
     void OpenPlannedPort(int nPort, const PortPlan& plan);
+    // Starts publishing on settings already read (StartPublishing).
+    bool StartPublishing(const MqttSettings& settings);
+    // Ends publishing: the publisher hears no more events, then it ends and the client with
+    // it (the outbox keeps what was not sent).
+    void StopPublishing();
     // Reports a port left closed because an earlier port names its device.
     void ReportSharedDevice(int nPort, const PortPlan& plan);
     // Opens raport.log of the data folder as it is now; when that fails, says so, opens the
@@ -105,11 +111,11 @@ private:
 
     CAppCore& m_core;
     IStartupMessages& m_messages;
-    IConcentratorObserver* m_pObserver = nullptr;
     // The client, when the session made it; the publisher that feeds it, and the observers of
     // the concentrators together. All outlive the concentrators, which are declared after.
     std::unique_ptr<IMqttSink> m_pMqttClient;
     std::unique_ptr<CMqttPublisher> m_pPublisher;
+    MqttSettings m_mqtt; // as publishing was last started with them, whether it runs or not
     CObserverFanOut m_observers;
     CConcentratorList m_concentrators;
     // What each concentrator of the list was started with, by port (undeclared for a port

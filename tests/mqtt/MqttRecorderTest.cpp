@@ -6,12 +6,14 @@
 #include "RecorderProcess.h"
 #include "Simulator.h"
 #include "TestFiles.h"
+#include "config/CodePage.h"
 #include "mqtt/MqttPayload.h"
 #include "protocol/ValueText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -266,6 +268,43 @@ TEST_F(MqttRecorderTest, RestartedRecorderDeliversItsOutboxAndSaysOfflineAtTheEn
     ASSERT_TRUE(late.WaitForCount(STATUS_TOPIC, 1));
     EXPECT_EQ(late.On(STATUS_TOPIC).front().strPayload, "offline");
     EXPECT_TRUE(late.On(STATUS_TOPIC).front().bRetain);
+}
+
+// SIGHUP with [Mqtt] edited takes it over while recording goes on: the client under the old
+// prefix says "offline" and a new one publishes under the new prefix; switched off, the last
+// says "offline" too, and raport.log names each change.
+TEST_F(MqttRecorderTest, ReloadTakesOverChangedPublishing) {
+    StartRecorder();
+    ASSERT_TRUE(WaitForReadings(2));
+    std::string config = ReadBytes(m_recorder.Config());
+    const auto edit = [&](const std::string& strFrom, const std::string& strTo) {
+        const auto at = config.find(strFrom);
+        ASSERT_NE(at, std::string::npos) << strFrom;
+        config.replace(at, strFrom.size(), strTo);
+        WriteBytes(m_recorder.Config(), config);
+        kill(m_recorder.Pid(), SIGHUP);
+    };
+    const auto lastStatus = [this](const std::string& strTopic, const std::string& strPayload) {
+        return m_pSubscriber->WaitFor([&](const std::vector<ReceivedMessage>& messages) {
+            for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+                if (it->strTopic == strTopic)
+                    return it->strPayload == strPayload;
+            return false;
+        });
+    };
+    const auto log = [this] { return Utf8FromCp1250(ReadBytes(m_folder / "dane/raport.log")); };
+
+    edit("TopicPrefix=orvex/test", "TopicPrefix=orvex/other");
+    EXPECT_TRUE(lastStatus(STATUS_TOPIC, "offline"));
+    EXPECT_TRUE(lastStatus("orvex/other/status", "online"));
+    EXPECT_TRUE(m_pSubscriber->WaitForCount("orvex/other/5001/16/reading", 2, 30s));
+    EXPECT_NE(log().find(": publikowanie MQTT zmienione: TopicPrefix\t"), std::string::npos)
+        << log();
+
+    edit("Enabled=1", "Enabled=0");
+    EXPECT_TRUE(lastStatus("orvex/other/status", "offline"));
+    EXPECT_NE(log().find(": publikowanie MQTT wyłączone\t"), std::string::npos) << log();
+    EXPECT_EQ(m_recorder.Stop(), 0);
 }
 
 } // namespace
