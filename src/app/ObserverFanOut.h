@@ -23,10 +23,6 @@ public:
         std::unique_lock lock(m_mutex);
         std::erase(m_observers, pObserver);
     }
-    bool IsEmpty() const {
-        std::shared_lock lock(m_mutex);
-        return m_observers.empty();
-    }
 
     void OnPortOpened(const CConcentrator& c) override {
         std::shared_lock lock(m_mutex);

@@ -57,6 +57,7 @@ bool CRecordingSession::StartPublishing() {
 }
 
 bool CRecordingSession::StartPublishing(const MqttSettings& settings) {
+    StopPublishing();
     m_mqtt = settings;
     if (!settings.bEnabled)
         return false;
@@ -69,11 +70,16 @@ bool CRecordingSession::StartPublishing(const MqttSettings& settings) {
     m_pMqttClient = MakeMqttClient(settings, m_core);
     if (!m_pMqttClient)
         return false;
-    StartPublishing(*m_pMqttClient, settings);
+    PublishTo(*m_pMqttClient, settings);
     return true;
 }
 
 void CRecordingSession::StartPublishing(IMqttSink& sink, const MqttSettings& settings) {
+    StopPublishing();
+    PublishTo(sink, settings);
+}
+
+void CRecordingSession::PublishTo(IMqttSink& sink, const MqttSettings& settings) {
     m_pPublisher = std::make_unique<CMqttPublisher>(sink, settings, m_core);
     m_mqtt = settings;
     m_observers.Add(m_pPublisher.get());
@@ -105,8 +111,8 @@ void CRecordingSession::OpenPlannedPort(int nPort, const PortPlan& plan) {
     const PortConfig& port = plan.ports[nPort - 1];
     const std::string strPortName = PortName(nPort);
     const int nBefore = m_concentrators.GetCount();
-    IConcentratorObserver* pObserver = m_observers.IsEmpty() ? nullptr : &m_observers;
-    ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, pObserver), strPortName,
+    // Always the fan-out, even while it is empty: a reload may start publishing later.
+    ReportOpenStatus(m_concentrators.Add(m_core, strPortName, port, &m_observers), strPortName,
                      port.strDevice);
     if (m_concentrators.GetCount() > nBefore)
         m_opened[nPort - 1] = port;
@@ -270,10 +276,10 @@ bool CRecordingSession::Reload() {
             m_core.LogNote(strNote);
     }
 
-    if (bRestartPublishing) {
-        StopPublishing();
+    // The old client's end (its last messages, "offline") holds this thread for a few
+    // seconds at most, well within the recorder's watchdog period.
+    if (bRestartPublishing)
         StartPublishing(mqtt);
-    }
 
     const std::string strWarning = NameChangesWarning(plan.nameChanges);
     if (!strWarning.empty() && strWarning != m_strNameWarning)

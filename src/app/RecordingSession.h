@@ -98,8 +98,10 @@ public:
 private:
     // Starts the concentrator of the planned port and reports how that went.
     void OpenPlannedPort(int nPort, const PortPlan& plan);
-    // Starts publishing on settings already read (StartPublishing).
+    // Starts publishing on settings already read (StartPublishing), ending what ran before.
     bool StartPublishing(const MqttSettings& settings);
+    // Makes the publisher that feeds sink, and lets it hear the concentrators.
+    void PublishTo(IMqttSink& sink, const MqttSettings& settings);
     // Ends publishing: the publisher hears no more events, then it ends and the client with
     // it (the outbox keeps what was not sent).
     void StopPublishing();

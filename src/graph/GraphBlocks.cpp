@@ -7,12 +7,12 @@
 
 CGraphBlocks::CGraphBlocks(const CDatTable& table, int nRecords)
     : m_table(table), m_nRecords(std::clamp(nRecords, 1, 256)) {
+    m_blocks.reserve(static_cast<std::size_t>(table.GetCount() / m_nRecords));
     Extend();
 }
 
 void CGraphBlocks::Extend() {
     const int nWhole = m_table.GetCount() / m_nRecords;
-    m_blocks.reserve(static_cast<std::size_t>(nWhole));
     for (int b = Count(); b < nWhole; ++b)
         m_blocks.push_back(Summarise(b * m_nRecords));
 }

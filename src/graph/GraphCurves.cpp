@@ -5,6 +5,7 @@
 #include "graph/GraphTraces.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -156,7 +157,9 @@ public:
                  Out& out, const GraphDeviceMap* pMap = nullptr,
                  const CGraphBlocks* pBlocks = nullptr)
         : m_table(table), m_l(l), m_drawn(GraphDrawnQuantities::Of(settings, l)), m_out(out),
-          m_sink(l, out), m_pMap(pMap), m_pBlocks(pBlocks) {}
+          m_sink(l, out), m_pMap(pMap), m_pBlocks(pBlocks) {
+        assert(!pBlocks || &pBlocks->Table() == &table);
+    }
 
     void Walk() {
         const int nCount = m_table.GetCount();

@@ -87,9 +87,10 @@ const std::vector<GraphRun>& CGraphPainter::RunsOf(int nFile) const {
     return m_envelopes[static_cast<std::size_t>(nFile)]->Runs();
 }
 
-void CGraphPainter::Invalidate() {
+void CGraphPainter::Invalidate(int nFile) {
     m_bPrepared = false;
-    m_blocks.clear();
+    if (nFile >= 0 && static_cast<std::size_t>(nFile) < m_blocks.size())
+        m_blocks[static_cast<std::size_t>(nFile)].reset();
 }
 
 void CGraphPainter::TakeAppended(int nFile) {

@@ -56,8 +56,8 @@ public:
     // Takes in records appended to file nFile's table (no earlier than those it held) by
     // extending its curves where they ended, without walking the file again.
     void TakeAppended(int nFile);
-    // The next Prepare builds everything anew (a table was reloaded or merged).
-    void Invalidate();
+    // The next Prepare builds everything anew (file nFile's table was reloaded or merged).
+    void Invalidate(int nFile);
 
     // The graph font: 8-point Liberation Sans.
     static QFont GraphFont();
@@ -143,11 +143,11 @@ private:
     GraphTextExtents m_extents;
     GraphLayout m_layout;
     GraphDeviceMap m_map;
+    // A file's summary in blocks, made when its windows put many records into each column
+    // and kept across windows (null until then); before the envelopes, which read them.
+    std::vector<std::unique_ptr<CGraphBlocks>> m_blocks;
     // One envelope a file, in the order of the files.
     std::vector<std::unique_ptr<CGraphEnvelope>> m_envelopes;
-    // A file's summary in blocks, made when its windows put many records into each column
-    // and kept across windows (null until then).
-    std::vector<std::unique_ptr<CGraphBlocks>> m_blocks;
     // The lines of the first file's runs, ready for the painter, quantity by quantity.
     QList<QLine> m_lines[GQ_COUNT];
     std::vector<LegendEntry> m_legend;

@@ -212,7 +212,7 @@ void CGraphView::FollowFiles() {
             break;
         case DAT_APPENDED_MERGED:
         case DAT_RELOADED:
-            m_painter.Invalidate();
+            m_painter.Invalidate(static_cast<int>(f));
             bChanged = true;
             break;
         case DAT_UNCHANGED:

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -305,6 +306,43 @@ TEST_F(MqttRecorderTest, ReloadTakesOverChangedPublishing) {
     EXPECT_TRUE(lastStatus("orvex/other/status", "offline"));
     EXPECT_NE(log().find(": publikowanie MQTT wyłączone\t"), std::string::npos) << log();
     EXPECT_EQ(m_recorder.Stop(), 0);
+}
+
+// Publishing that could not start (its password file missing) is tried again by a reload
+// of the same file once the file is there; a new data folder takes a new client, whose
+// outbox lies in the new folder.
+TEST_F(MqttRecorderTest, ReloadRetriesPublishingAndFollowsTheDataFolder) {
+    const std::string strPasswordFile = m_folder / "password";
+    std::string config =
+        ReadBytes(m_recorder.Config()) + "User=orvex\r\nPasswordFile=" + strPasswordFile + "\r\n";
+    WriteBytes(m_recorder.Config(), config);
+    StartRecorder();
+    const auto log = [this](const std::string& strFolder) {
+        return Utf8FromCp1250(ReadBytes(m_folder / (strFolder + "/raport.log")));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (log("dane").find("Publikowanie MQTT wyłączone") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_NE(log("dane").find("Publikowanie MQTT wyłączone"), std::string::npos) << log("dane");
+
+    WriteBytes(strPasswordFile, "secret\n");
+    chmod(strPasswordFile.c_str(), 0600);
+    kill(m_recorder.Pid(), SIGHUP);
+    ASSERT_TRUE(m_pSubscriber->WaitForCount(STATUS_TOPIC, 1));
+    EXPECT_EQ(m_pSubscriber->On(STATUS_TOPIC).back().strPayload, "online");
+    EXPECT_NE(log("dane").find(": bez zmian\t"), std::string::npos) << log("dane");
+
+    const auto at = config.find("Path=");
+    config.replace(at, config.find("\r\n", at) - at, "Path=" + m_folder / "nowe");
+    WriteBytes(m_recorder.Config(), config);
+    kill(m_recorder.Pid(), SIGHUP);
+    ASSERT_TRUE(m_pSubscriber->WaitForCount(STATUS_TOPIC, 3));
+    const auto status = m_pSubscriber->On(STATUS_TOPIC);
+    EXPECT_EQ(status[1].strPayload, "offline");
+    EXPECT_EQ(status[2].strPayload, "online");
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "nowe/mqtt-outbox"));
+    StopRecorder();
 }
 
 } // namespace
