@@ -1,6 +1,9 @@
 // How fast a full outbox drains to a local broker: 1,000,000 messages of the size of a
 // reading waiting on disk (as after a long outage), sent with QoS 1 to a mosquitto on
 // 127.0.0.1 that acknowledges each. The goal is 20,000 messages per second or more.
+// Client and broker share the machine's cores, so the figure follows whatever else runs: run
+// it two or three times on a quiet machine. Under `taskset -c 1` both run on one core, which
+// gives the slowest and steadiest figure, for comparing changes.
 
 #include "MosquittoBroker.h"
 #include "TestFiles.h"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -123,6 +125,7 @@ private:
     bool ConfigureTls();
     bool ConfigureLogin();
     void SendWindow();
+    int WriteOut();
     void Pump(std::chrono::milliseconds timeout);
     void Connected();
     void Ended(int nRc, int nError);
@@ -452,12 +455,13 @@ bool CMqttClient::CSession::ConfigureLogin() {
     return true;
 }
 
-// Hands the library the next messages of the outbox, as many as may be on their way.
+// Hands the library the next messages of the outbox, as many as may be on their way, and
+// sends them.
 void CMqttClient::CSession::SendWindow() {
-    // Refilled once half of it has come back, so that a long outbox goes out in bursts
-    // rather than one message per acknowledgement, each with its own wake-up.
-    if (m_inflight.size() > MQTT_MAX_INFLIGHT / 2)
-        return;
+    // Topped up after every batch of acknowledgements read, not only once the window has
+    // half emptied: the broker never runs dry, and the TCP acknowledgement of its replies
+    // rides on our data at once. A client that only reads for a while leaves the broker's
+    // small replies waiting for a delayed acknowledgement, and the drain slows markedly.
     MqttMessage message;
     std::uint64_t nTicket = 0;
     while (m_pMosq && m_bConnected && m_inflight.size() < MQTT_MAX_INFLIGHT &&
@@ -484,6 +488,26 @@ void CMqttClient::CSession::SendWindow() {
         // The connection failed under the message; it goes again after the next one.
         return Ended(nRc, errno);
     }
+    if (m_pMosq && mosquitto_want_write(m_pMosq)) {
+        errno = 0;
+        if (const int nRc = WriteOut(); nRc != MOSQ_ERR_SUCCESS)
+            return Ended(nRc, errno);
+    }
+}
+
+// Sends what the library has queued. The library writes packet by packet; the socket is
+// corked meanwhile so that a burst leaves in full segments and wakes the broker once, not
+// once per message.
+int CMqttClient::CSession::WriteOut() {
+    const int fd = mosquitto_socket(m_pMosq);
+    int nOn = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_CORK, &nOn, sizeof nOn);
+    const int nRc = mosquitto_loop_write(m_pMosq, 1);
+    const int nError = errno;
+    int nOff = 0;
+    setsockopt(fd, IPPROTO_TCP, TCP_CORK, &nOff, sizeof nOff);
+    errno = nError;
+    return nRc;
 }
 
 // Waits for the socket or a wake-up at most timeout and lets the library do its work.
@@ -520,7 +544,7 @@ void CMqttClient::CSession::Pump(std::chrono::milliseconds timeout) {
         }
         if (nRc == MOSQ_ERR_SUCCESS && mosquitto_want_write(m_pMosq)) {
             errno = 0;
-            nRc = mosquitto_loop_write(m_pMosq, 1);
+            nRc = WriteOut();
         }
         if (nRc != MOSQ_ERR_SUCCESS)
             return Ended(nRc, errno);
@@ -542,6 +566,11 @@ void CMqttClient::CSession::Connected() {
     // The log tells certificate failures apart during an attempt; afterwards it would only
     // cost a formatted line per message.
     mosquitto_log_callback_set(m_pMosq, nullptr);
+    // From now on publishing only queues the packet in the library (rather than writing it at
+    // once, a segment per message); WriteOut sends what has gathered. Not before: during the
+    // attempt the login must follow the encrypted handshake at once, or a server that refuses
+    // us resets the connection before its reason can be read.
+    mosquitto_threaded_set(m_pMosq, true);
     mosquitto_publish(m_pMosq, nullptr, m_strStatusTopic.c_str(),
                       static_cast<int>(TEXT_ONLINE.size()), TEXT_ONLINE.data(), 1, true);
     if (!m_strReported.empty()) {

@@ -52,8 +52,11 @@ inline constexpr std::chrono::milliseconds MQTT_PAUSE_LIMIT{60000};
 // An attempt that has not been answered (connection accepted or refused) by then has failed.
 inline constexpr std::chrono::milliseconds MQTT_CONNECT_TIMEOUT{30000};
 inline constexpr int MQTT_KEEPALIVE_SECONDS = 30;
-// Messages sent and not yet acknowledged, at most.
-inline constexpr int MQTT_MAX_INFLIGHT = 1000;
+// Messages sent and not yet acknowledged, at most. The library goes through every message
+// in flight after each acknowledgement, so a larger window costs processor time per message
+// (at 1000 a fifth more than at 500, for no faster drain to a local broker); 500 still
+// allows 10,000 messages per second over a link with 50 ms of round trip.
+inline constexpr int MQTT_MAX_INFLIGHT = 500;
 // Messages handed over and not yet in the outbox, at most; beyond it the oldest are dropped
 // (only when the client's thread cannot keep up, or is not running).
 inline constexpr std::size_t MQTT_HANDOVER_LIMIT = 100000;
