@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,9 @@ constexpr char MSG_OUTBOX_FULL[] = "Publikowanie MQTT: kolejka wiadomości jest 
                                    "najstarsze wiadomości są usuwane";
 constexpr char MSG_OUTBOX_DROPPED[] =
     "Publikowanie MQTT: z pełnej kolejki usunięto najstarsze wiadomości: %s";
+constexpr char MSG_HANDOVER_DROPPED[] =
+    "Publikowanie MQTT: wiadomości przychodziły szybciej, niż trafiały do kolejki na dysku; "
+    "pominięto najstarsze: %s";
 constexpr char MSG_TOPIC_REFUSED[] =
     "Publikowanie MQTT: wiadomości na temat %s nie można wysłać (%s)";
 
@@ -211,6 +215,7 @@ private:
     bool m_bWriteWarned = false;
     std::uint64_t m_nDamagedReported = 0;
     std::uint64_t m_nDroppedReported = 0; // the outbox's count when the episode began
+    std::uint64_t m_nHandoverDropped = 0; // dropped before they reached the outbox
     bool m_bDropping = false;
 };
 
@@ -237,7 +242,6 @@ bool CMqttClient::Start(const MqttSettings& settings, const std::string& strOutb
     {
         std::lock_guard lock(m_mutex);
         m_bStopping = false;
-        m_nHandoverDropped = 0;
         // The outbox found may hold messages: the thread says when they are out.
         m_bDelivered = false;
     }
@@ -327,7 +331,12 @@ bool CMqttClient::CSession::TakeHandedOver() {
         std::lock_guard lock(m_owner.m_mutex);
         batch.swap(m_owner.m_handedOver);
         bStopping = m_owner.m_bStopping;
-        nHandoverDropped = m_owner.m_nHandoverDropped;
+        // Counted where they were dropped, said here, where the event log may be written.
+        nHandoverDropped = std::exchange(m_owner.m_nHandoverDropped, 0);
+    }
+    if (nHandoverDropped > 0) {
+        Warn(Text(MSG_HANDOVER_DROPPED, std::to_string(nHandoverDropped)));
+        m_nHandoverDropped += nHandoverDropped;
     }
     if (!batch.empty()) {
         if (m_outbox.Append(batch)) {
@@ -337,7 +346,7 @@ bool CMqttClient::CSession::TakeHandedOver() {
             Warn(Text(MSG_OUTBOX_WRITE, m_strOutbox, ErrorText(m_outbox.GetLastError())));
         }
     }
-    m_owner.m_nDropped = m_outbox.DroppedCount() + nHandoverDropped;
+    m_owner.m_nDropped = m_outbox.DroppedCount() + m_nHandoverDropped;
     return bStopping;
 }
 

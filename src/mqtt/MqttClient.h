@@ -90,7 +90,9 @@ public:
     // Waits until every message handed over has been acknowledged by the broker (or dropped);
     // false when the time ran out first.
     bool WaitUntilDelivered(std::chrono::milliseconds timeout);
-    // Messages dropped since Start because the outbox was full.
+    // Messages dropped since Start because the outbox was full, or because more than
+    // MQTT_HANDOVER_LIMIT waited to be taken into it (also while the client was not running);
+    // the latter are reported as a warning each time the client's thread finds them.
     std::uint64_t DroppedCount() const { return m_nDropped.load(); }
 
 private:
@@ -109,6 +111,6 @@ private:
     std::condition_variable m_cvDelivered;
     std::vector<MqttMessage> m_handedOver;
     bool m_bStopping = false;
-    bool m_bDelivered = true; // handed-over messages all acknowledged (or dropped)
-    std::uint64_t m_nHandoverDropped = 0;
+    bool m_bDelivered = true;             // handed-over messages all acknowledged (or dropped)
+    std::uint64_t m_nHandoverDropped = 0; // not yet taken up by the client's thread
 };
