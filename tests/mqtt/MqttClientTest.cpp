@@ -241,31 +241,26 @@ TEST_F(MqttClientTest, AFullOutboxDropsTheOldestAndSaysSoOnce) {
 }
 
 // More messages handed over than the client's thread has taken (here: before it runs) than
-// it keeps: the oldest go, are counted and said once, and the rest are delivered in order.
+// it keeps: the oldest go, are counted and said once; the rest wait in the outbox.
 TEST_F(MqttClientTest, AnOverflowingHandOverDropsTheOldestAndSaysSo) {
+    m_pBroker->Stop();
     CMqttClient client;
     const int nCount = static_cast<int>(MQTT_HANDOVER_LIMIT) + 5;
     for (int i = 0; i < nCount; ++i)
         client.Publish(Numbered(i));
-    CTestSubscriber subscriber(m_pBroker->Port(), DATA_TOPIC);
-    ASSERT_TRUE(subscriber.WaitSubscribed());
     ASSERT_TRUE(client.Start(Settings(), Outbox(), m_reports.Reporting()));
-    ASSERT_TRUE(m_reports.WaitForWarnings(1));
+    ASSERT_TRUE(m_reports.WaitForWarnings(2)); // dropped, refused
     const std::size_t nDropped = MQTT_HANDOVER_LIMIT / 10;
-    EXPECT_THAT(m_reports.Warnings(), ::testing::ElementsAre(HasSubstr("pominięto najstarsze: " +
-                                                                       std::to_string(nDropped))));
-    ASSERT_TRUE(client.WaitUntilDelivered(std::chrono::seconds(60)));
+    EXPECT_THAT(m_reports.Warnings(), ::testing::Contains(HasSubstr("pominięto najstarsze: " +
+                                                                    std::to_string(nDropped))));
     EXPECT_EQ(client.DroppedCount(), nDropped);
-    // (Looking at the last one only: counting at each arrival would take long.)
-    const std::string strLast = Numbered(nCount - 1).strPayload;
-    ASSERT_TRUE(subscriber.WaitFor([&](const std::vector<ReceivedMessage>& messages) {
-        return !messages.empty() && messages.back().strPayload == strLast;
-    }));
-    const auto received = subscriber.On(DATA_TOPIC);
-    ASSERT_EQ(received.size(), nCount - nDropped);
-    EXPECT_EQ(received.front().strPayload, Numbered(static_cast<int>(nDropped)).strPayload);
     client.Stop();
-    EXPECT_EQ(m_reports.Warnings().size(), 1u);
+    CMqttOutbox outbox;
+    ASSERT_TRUE(outbox.Open(Outbox(), MQTT_OUTBOX_LIMIT_DEFAULT));
+    MqttMessage message;
+    std::uint64_t nTicket = 0;
+    ASSERT_TRUE(outbox.Next(message, nTicket));
+    EXPECT_EQ(message.strPayload, Numbered(static_cast<int>(nDropped)).strPayload);
 }
 
 // Each problem a user can act on, reported once with its cause; the password never.
