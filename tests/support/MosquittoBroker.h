@@ -218,7 +218,10 @@ private:
         // As root the broker would otherwise change to a user that cannot read this folder.
         if (const passwd* pUser = getpwuid(geteuid()))
             conf << "user " << pUser->pw_name << "\n";
+        // A test's subscriber takes every message, however fast they come: the default
+        // queue of 1000 per client would pass over some while the subscriber catches up.
         conf << "per_listener_settings true\n"
+             << "max_queued_messages 0\n"
              << "persistence true\n"
              << "persistence_location " << m_strFolder << "/\n"
              << "listener " << m_nPort << " 127.0.0.1\n"
