@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,17 @@ void BM_GraphBlocks5M(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphBlocks5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// Times the first drawing of a window just opened (with timing paused); closing it is not
+// timed.
+void TimeFirstDrawing(benchmark::State& state, std::unique_ptr<CGraphView> pView) {
+    state.ResumeTiming();
+    pView->EditGraphSettings();
+    Paint(*pView);
+    state.PauseTiming();
+    pView.reset();
+    state.ResumeTiming();
+}
+
 // The same in a window just opened, which also summarises the file in blocks first.
 void BM_GraphFirstDrawingNewView5M(benchmark::State& state) {
     BenchApp();
@@ -77,12 +89,7 @@ void BM_GraphFirstDrawingNewView5M(benchmark::State& state) {
             values.from = FIRST_TIME;
             values.to = Graph().LastTime();
         });
-        state.ResumeTiming();
-        pView->EditGraphSettings();
-        Paint(*pView);
-        state.PauseTiming();
-        pView.reset();
-        state.ResumeTiming();
+        TimeFirstDrawing(state, std::move(pView));
     }
 }
 BENCHMARK(BM_GraphFirstDrawingNewView5M)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -152,12 +159,7 @@ void BM_GraphFirstDrawing4Files5M(benchmark::State& state) {
             last = std::max<std::int64_t>(last,
                                           file.pTable->GetRecord(file.pTable->GetCount() - 1).time);
         nFiles = pView->Files().size();
-        state.ResumeTiming();
-        pView->EditGraphSettings();
-        Paint(*pView);
-        state.PauseTiming();
-        pView.reset();
-        state.ResumeTiming();
+        TimeFirstDrawing(state, std::move(pView));
     }
     state.counters["files"] = static_cast<double>(nFiles);
 }
