@@ -5,7 +5,8 @@
 // records all carry one flags byte and move forward in time, and for each trace of that kind
 // and mode its lowest and highest value with the first record holding it.
 //
-// Threads: the thread that owns the table; only read while curves are built from it.
+// Threads: made and extended on one thread at a time while the table stays as it is (a
+// graph builds each file's on a thread of its own); read while curves are built from it.
 
 #include <cstdint>
 #include <vector>

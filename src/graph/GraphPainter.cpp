@@ -167,7 +167,8 @@ const GraphLayout& CGraphPainter::Prepare(QPaintDevice& device, const GraphArea&
     m_blocks.resize(m_key.tables.size());
     const auto fnBuild = [this, &settings](std::size_t f) {
         const CDatTable& table = *m_key.tables[f];
-        // Blocks pay once a window puts a few blocks' records into an average column.
+        // Blocks pay once the file holds a few blocks' records per pixel column: windows over
+        // much of it then take them block by block. Made once, kept for later windows.
         const int nColumns = std::max(1, m_map.X(m_layout.W));
         if (!m_blocks[f] && table.GetCount() / nColumns > 2 * GRAPH_BLOCK_RECORDS)
             m_blocks[f] = std::make_unique<CGraphBlocks>(table);
