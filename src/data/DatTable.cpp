@@ -137,6 +137,13 @@ const char* CDatTable::Read(const std::string& strPath) {
     return nullptr;
 }
 
+int CDatTable::LowerBound(std::int64_t t) const {
+    const DatRecord* pFirst = m_pRecords.get();
+    return static_cast<int>(std::partition_point(pFirst, pFirst + m_nCount,
+                                                 [t](const DatRecord& r) { return r.time < t; }) -
+                            pFirst);
+}
+
 DatFollowResult CDatTable::Follow(const std::string& strPath) {
     const auto reload = [&] {
         CDatTable fresh;

@@ -50,6 +50,8 @@ public:
 
     int GetCount() const { return m_nCount; }
     const DatRecord& GetRecord(int i) const { return m_pRecords[i]; }
+    // The first record at or after t (GetCount() when none), by halving the time order.
+    int LowerBound(std::int64_t t) const;
     // False for a record hidden as a repeat of the instant of a record beside it.
     bool IsVisible(int i) const { return m_pVisible[i] != 0; }
 

@@ -133,16 +133,7 @@ private:
 // Starting there changes nothing: in time order the last drawn end never lies after the
 // record at hand.
 int FirstPairInWindow(const CDatTable& table, std::int64_t from) {
-    int nLow = 0;
-    int nHigh = table.GetCount();
-    while (nLow < nHigh) {
-        const int nMid = nLow + (nHigh - nLow) / 2;
-        if (table.GetRecord(nMid).time < from)
-            nLow = nMid + 1;
-        else
-            nHigh = nMid;
-    }
-    return std::max(0, nLow - 1);
+    return std::max(0, table.LowerBound(from) - 1);
 }
 
 // Visits the pairs of records by the drawing rules and hands their lines to out. With

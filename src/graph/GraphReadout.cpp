@@ -11,24 +11,10 @@ namespace {
 constexpr char DECIMAL_POINT = '.';
 constexpr const char* READOUT_ABSENT = "brak";
 
-// The first record at or after t.
-int LowerBound(const CDatTable& table, std::int64_t t) {
-    int nLow = 0;
-    int nHigh = table.GetCount();
-    while (nLow < nHigh) {
-        const int nMid = nLow + (nHigh - nLow) / 2;
-        if (table.GetRecord(nMid).time < t)
-            nLow = nMid + 1;
-        else
-            nHigh = nMid;
-    }
-    return nLow;
-}
-
 // The visible record of the instant of record i: of a repeated instant one record is visible.
 int VisibleOfInstant(const CDatTable& table, int i) {
     const std::int32_t t = table.GetRecord(i).time;
-    for (int k = LowerBound(table, t); k < table.GetCount() && table.GetRecord(k).time == t; ++k)
+    for (int k = table.LowerBound(t); k < table.GetCount() && table.GetRecord(k).time == t; ++k)
         if (table.IsVisible(k))
             return k;
     return i;
@@ -56,7 +42,7 @@ std::string ValueText(const DatRecord& r, GraphQuantity q, std::int32_t nValue) 
 } // namespace
 
 int GraphNearestRecord(const CDatTable& table, std::int64_t t, std::int64_t from, std::int64_t to) {
-    const int nAfter = LowerBound(table, std::clamp(t, from, to));
+    const int nAfter = table.LowerBound(std::clamp(t, from, to));
     const int nBefore = nAfter - 1;
     const bool bAfter = InWindow(table, nAfter, from, to);
     const bool bBefore = InWindow(table, nBefore, from, to);
@@ -70,7 +56,7 @@ int GraphNearestRecord(const CDatTable& table, std::int64_t t, std::int64_t from
 
 int GraphStepRecord(const CDatTable& table, std::int64_t t, int nDirection, std::int64_t from,
                     std::int64_t to) {
-    const int i = nDirection > 0 ? LowerBound(table, t + 1) : LowerBound(table, t) - 1;
+    const int i = nDirection > 0 ? table.LowerBound(t + 1) : table.LowerBound(t) - 1;
     if (!InWindow(table, i, from, to))
         return -1;
     return VisibleOfInstant(table, i);

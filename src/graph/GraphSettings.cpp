@@ -109,15 +109,7 @@ void GraphFileRange(const CDatTable& table, std::int64_t now, std::int64_t& star
     // The table is in time order: the largest time is the last, and the smallest above 0 is
     // found by halving, however many records the file holds.
     end = table.GetRecord(nCount - 1).time;
-    int nLow = 0;
-    int nHigh = nCount;
-    while (nLow < nHigh) {
-        const int nMid = nLow + (nHigh - nLow) / 2;
-        if (table.GetRecord(nMid).time <= 0)
-            nLow = nMid + 1;
-        else
-            nHigh = nMid;
-    }
+    const int nLow = table.LowerBound(1);
     if (nLow < nCount && table.GetRecord(nLow).time < now)
         start = table.GetRecord(nLow).time;
 }

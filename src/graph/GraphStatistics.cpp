@@ -120,14 +120,7 @@ GraphFileStatistics ComputeGraphStatistics(const CDatTable& table, const GraphSe
     // The steps between successive instants, counted by length.
     std::unordered_map<std::int64_t, int> steps;
     std::int64_t previous = 0;
-    int i = 0;
-    for (int nHigh = table.GetCount(); i < nHigh;) { // the first record at or after from
-        const int nMid = i + (nHigh - i) / 2;
-        if (table.GetRecord(nMid).time < from)
-            i = nMid + 1;
-        else
-            nHigh = nMid;
-    }
+    int i = table.LowerBound(from);
     const int nFirst = i;
     for (; i < table.GetCount() && table.GetRecord(i).time <= to; ++i) {
         if (!table.IsVisible(i))

@@ -157,16 +157,8 @@ std::string IsoLocalTime(const DeviceDate& date) {
         return {};
     // The date as the concentrator keeps it, with the offset that makes it the instant the
     // data files store (for a time skipped in spring, the offset before the change).
-    std::tm tm{};
-    tm.tm_year = date.year - 1900;
-    tm.tm_mon = date.month - 1;
-    tm.tm_mday = date.day;
-    tm.tm_hour = date.hour;
-    tm.tm_min = date.minute;
-    tm.tm_sec = date.second;
-    const std::time_t asUtc = timegm(&tm);
     return DateTimeText(date.year, date.month, date.day, date.hour, date.minute, date.second) +
-           OffsetText(static_cast<long>(asUtc - instant));
+           OffsetText(static_cast<long>(WallSeconds(date) - instant));
 }
 
 std::string MqttDevice::Key() const {

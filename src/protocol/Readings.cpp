@@ -41,9 +41,13 @@ bool Shows(std::time_t t, long long wall) {
 // Only the time zone's rules decide, never an earlier conversion: mktime with the daylight
 // saving state left open resolves the repeated hour by what it converted last, so that a
 // record of that hour could get another time after a restart.
+long long WallSeconds(const DeviceDate& date) {
+    return DaysSince1970(date.year, date.month, date.day) * SECONDS_PER_DAY + date.hour * 3600LL +
+           date.minute * 60LL + date.second;
+}
+
 std::time_t LocalSeconds(const DeviceDate& date) {
-    const long long wall = DaysSince1970(date.year, date.month, date.day) * SECONDS_PER_DAY +
-                           date.hour * 3600LL + date.minute * 60LL + date.second;
+    const long long wall = WallSeconds(date);
     // The offsets a day either side of the date are the ones in force before and after any
     // change of the clock near it.
     long long nBefore = 0;

@@ -99,6 +99,9 @@ struct LogRecord {
 // the clock goes forward counts with the offset in force before the change. -1 when it
 // cannot be converted.
 std::time_t LocalSeconds(const DeviceDate& date);
+// The date's fields counted as seconds since 1970 as if they were UTC: the wall-clock time,
+// without any time zone. Fields out of range carry over as in LocalSeconds.
+long long WallSeconds(const DeviceDate& date);
 
 // Seconds between two local dates, a - b; when either cannot be converted, only the sign of
 // their difference (+1, -1 or 0).

@@ -52,12 +52,6 @@ protected:
         return "orvexd: " + m_strConfig + ": " + strKeyAndText + "\n";
     }
 
-    static void Replace(std::string& text, const std::string& from, const std::string& to) {
-        const auto at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    }
-
     CTempFolder m_folder;
     std::string m_strData = m_folder / "dane";
     std::string m_strConfig = m_folder / "orvexcfg.ini";

@@ -107,11 +107,6 @@ protected:
     std::string Log(const std::string& strFolder) {
         return Utf8FromCp1250(ReadBytes(strFolder + "/raport.log"));
     }
-    static void Replace(std::string& text, const std::string& from, const std::string& to) {
-        const auto at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    }
 
     CTempFolder m_folder;
     std::string m_strData = m_folder / "dane";

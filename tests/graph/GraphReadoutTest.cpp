@@ -3,10 +3,7 @@
 
 #include "graph/GraphReadout.h"
 
-#include "RecordingContextFake.h"
-#include "data/DatTable.h"
-#include "support/DatBytes.h"
-#include "support/TestFiles.h"
+#include "LoadedTable.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +20,7 @@ DatRecord Ht(std::int32_t time, std::uint8_t flags, std::int16_t h1, std::int16_
     return DatRecord{time, flags, serial, t1, t2, h1, h2};
 }
 
-class GraphReadoutTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
-    }
-
-    void Load(const std::vector<DatRecord>& records) {
-        WriteBytes(m_folder / "a.dat", DatFileBytes(records));
-        ASSERT_TRUE(m_table.Load(m_folder / "a.dat", m_context, [] {}));
-    }
-
-    CTempFolder m_folder;
-    CRecordingContextFake m_context;
-    CDatTable m_table;
-};
+using GraphReadoutTest = CLoadedTableTest;
 
 // Records at 100, 160, 220 (twice: the second, with a serial number, is the visible one) and
 // 400 seconds after the first instant.

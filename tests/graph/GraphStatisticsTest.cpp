@@ -3,10 +3,7 @@
 
 #include "graph/GraphStatistics.h"
 
-#include "RecordingContextFake.h"
-#include "data/DatTable.h"
-#include "support/DatBytes.h"
-#include "support/TestFiles.h"
+#include "LoadedTable.h"
 
 #include <gtest/gtest.h>
 
@@ -111,22 +108,7 @@ std::map<std::pair<int, int>, Reference> ReferenceOf(const CDatTable& table, std
     return curves;
 }
 
-class GraphStatisticsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
-    }
-
-    void Load(const std::vector<DatRecord>& records) {
-        WriteBytes(m_folder / "a.dat", DatFileBytes(records));
-        ASSERT_TRUE(m_table.Load(m_folder / "a.dat", m_context, [] {}));
-    }
-
-    CTempFolder m_folder;
-    CRecordingContextFake m_context;
-    CDatTable m_table;
-};
+using GraphStatisticsTest = CLoadedTableTest;
 
 TEST_F(GraphStatisticsTest, EqualAStraightforwardComputationOverTheRecords) {
     for (const bool bPressure : {false, true}) {

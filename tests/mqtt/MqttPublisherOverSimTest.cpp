@@ -2,6 +2,7 @@
 // the download copies reaches the sink once per input with the concentrator's time, readings
 // leave at every sweep or once per recording period, the discovery messages describe every
 // probe present, and the communication state follows an unplugged cable.
+#include "PayloadField.h"
 #include "RecordingContextFake.h"
 #include "SimCommands.h"
 #include "Simulator.h"
@@ -95,17 +96,6 @@ std::size_t CountWith(const std::vector<MqttMessage>& messages, const std::strin
         std::count_if(messages.begin(), messages.end(), [&](const MqttMessage& m) {
             return m.strTopic.find(strPart) != std::string::npos;
         }));
-}
-
-// The text of a JSON field's value in a payload written by the publisher: up to the next
-// "," or "}" (enough for the numbers and plain strings the tests look at).
-std::string Field(const std::string& strPayload, const std::string& strName) {
-    const std::string strKey = "\"" + strName + "\":";
-    const auto start = strPayload.find(strKey);
-    if (start == std::string::npos)
-        return "(missing)";
-    const auto from = start + strKey.size();
-    return strPayload.substr(from, strPayload.find_first_of(",}", from) - from);
 }
 
 class MqttPublisherOverSimTest : public ::testing::Test {

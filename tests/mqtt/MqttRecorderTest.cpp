@@ -3,6 +3,7 @@
 // the broker is away or orvexd itself restarts with messages in its outbox.
 #include "MosquittoBroker.h"
 #include "MqttTesting.h"
+#include "PayloadField.h"
 #include "RecorderProcess.h"
 #include "Simulator.h"
 #include "TestFiles.h"
@@ -30,17 +31,6 @@ using namespace std::chrono_literals;
 constexpr int SERIAL = 5001;
 constexpr int FILL = 5;
 constexpr const char* STATUS_TOPIC = "orvex/test/status";
-
-// The text of a JSON field's value: up to the next "," or "}" (enough for the numbers and
-// plain strings looked at here).
-std::string Field(const std::string& strPayload, const std::string& strName) {
-    const std::string strKey = "\"" + strName + "\":";
-    const auto start = strPayload.find(strKey);
-    if (start == std::string::npos)
-        return "(missing)";
-    const auto from = start + strKey.size();
-    return strPayload.substr(from, strPayload.find_first_of(",}", from) - from);
-}
 
 std::vector<std::string> Times(const std::vector<ReceivedMessage>& messages) {
     std::vector<std::string> times;
@@ -279,9 +269,7 @@ TEST_F(MqttRecorderTest, ReloadTakesOverChangedPublishing) {
     ASSERT_TRUE(WaitForReadings(2));
     std::string config = ReadBytes(m_recorder.Config());
     const auto edit = [&](const std::string& strFrom, const std::string& strTo) {
-        const auto at = config.find(strFrom);
-        ASSERT_NE(at, std::string::npos) << strFrom;
-        config.replace(at, strFrom.size(), strTo);
+        Replace(config, strFrom, strTo);
         WriteBytes(m_recorder.Config(), config);
         kill(m_recorder.Pid(), SIGHUP);
     };

@@ -5,6 +5,8 @@
 
 #include "config/CodePage.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -39,6 +41,13 @@ inline std::string RecorderConfig(const std::string& strData,
         text += "COM" + n + "-Device=" + devices[port - 1] + "\r\n";
     }
     return Cp1250FromUtf8(text);
+}
+
+// Replaces the first from in a configuration's text by to; a test fails when it is missing.
+inline void Replace(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
 }
 
 // This process's environment changed by changes: "NAME=value" sets a variable, a bare
